@@ -1,0 +1,23 @@
+// The separate CRC-32 implementations behind Crc32Update, exposed so tests can
+// check each one and benchmarks can compare them. Ordinary callers use Crc32.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class Crc32Path { Portable, Clmul };
+
+// Table-driven slicing; runs on every processor.
+std::uint32_t Crc32UpdatePortable(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+
+// Carry-less multiply folding; only call when Crc32ClmulSupported() is true.
+std::uint32_t Crc32UpdateClmul(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+
+// Whether this build and this processor can run the folding path.
+bool Crc32ClmulSupported();
+
+// The path Crc32Update uses in this process: chosen once, on first use. Setting
+// CFGCODEC_CRC_PORTABLE to a non-empty value other than "0" forces the portable one.
+Crc32Path Crc32ActivePath();
+
+inline constexpr char kCrc32ForcePortableVariable[] = "CFGCODEC_CRC_PORTABLE";

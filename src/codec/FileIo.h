@@ -1,0 +1,54 @@
+// The few file operations the codec needs, over the platform's descriptors.
+// Every function reports failure through its result and the system error code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Owns one open file descriptor and closes it when it goes out of scope.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release();
+  // Closes now and reports whether the close succeeded (errno on failure).
+  bool close();
+
+ private:
+  int fd_ = -1;
+};
+
+struct InputFile {
+  FileHandle handle;
+  std::uint64_t size = 0;
+};
+
+enum class OpenInputResult { Ok, Unreadable, NotRegularFile };
+
+// Opens a regular file for reading and measures it. Opening never blocks, so a
+// FIFO without a writer is refused instead of waited on; devices, FIFOs and
+// directories are refused as not regular files. On Unreadable, errno is set.
+OpenInputResult OpenInputFile(const char* path, InputFile& file);
+
+// Reads until `size` bytes arrived or the input ended; returns the count read,
+// or -1 with errno set on an error. Interrupted reads are resumed.
+std::int64_t ReadFully(int fd, void* buffer, std::size_t size);
+
+// Writes all `size` bytes or fails with errno set. Interrupted and partial
+// writes are resumed.
+bool WriteFully(int fd, const void* buffer, std::size_t size);
+
+// Writes all `size` bytes at `offset` without moving the file position.
+bool WriteFullyAt(int fd, const void* buffer, std::size_t size, std::uint64_t offset);
+
+// The system's text for an error code, for messages.
+std::string SystemErrorText(int error);

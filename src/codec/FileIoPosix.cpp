@@ -1,0 +1,98 @@
+// POSIX file descriptors behind FileIo.h.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "FileIo.h"
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() { close(); }
+
+int FileHandle::release() { return std::exchange(fd_, -1); }
+
+bool FileHandle::close() {
+  if (fd_ < 0) return true;
+  // The descriptor is gone after close() even when it reports an error, so it
+  // is never closed twice.
+  return ::close(std::exchange(fd_, -1)) == 0;
+}
+
+OpenInputResult OpenInputFile(const char* path, InputFile& file) {
+  FileHandle handle(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!handle.valid()) return OpenInputResult::Unreadable;
+  struct stat st {};
+  if (::fstat(handle.get(), &st) != 0) return OpenInputResult::Unreadable;
+  if (!S_ISREG(st.st_mode) || st.st_size < 0) return OpenInputResult::NotRegularFile;
+  // Regular files ignore O_NONBLOCK, but clear it so reads behave as usual.
+  const int flags = ::fcntl(handle.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(handle.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return OpenInputResult::Unreadable;
+  file.handle = std::move(handle);
+  file.size = static_cast<std::uint64_t>(st.st_size);
+  return OpenInputResult::Ok;
+}
+
+std::int64_t ReadFully(int fd, void* buffer, std::size_t size) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, out + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+bool WriteFully(int fd, const void* buffer, std::size_t size) {
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, in, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    in += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteFullyAt(int fd, const void* buffer, std::size_t size, std::uint64_t offset) {
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, in, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    in += n;
+    offset += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string SystemErrorText(int error) { return std::strerror(error); }

@@ -1,0 +1,33 @@
+// Streams a payload through the scramble and the checksum in fixed chunks that
+// stay in cache, so memory use does not grow with the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "ConfigCodec.h"
+
+inline constexpr std::size_t kChunkSize = 128 * 1024;  // a multiple of 4
+inline constexpr std::uint64_t kReadToEnd = ~std::uint64_t{0};
+
+enum class PayloadDirection {
+  Encode,  // scramble, then checksum the scrambled bytes
+  Decode,  // checksum the bytes as stored, then unscramble
+};
+
+// Receives each transformed chunk in order; false stops the pump.
+using ChunkSink = std::function<bool(const std::uint8_t* data, std::size_t size)>;
+
+struct PumpResult {
+  CodecResult result;
+  std::uint32_t crc = 0;       // CRC-32 of the payload as stored in the encoded file
+  std::uint64_t length = 0;    // payload bytes pumped
+};
+
+// Reads `expected` bytes from `fd` (or everything up to its end, given
+// kReadToEnd), transforms them and hands them to `sink` (which may be empty).
+// With a known length, an input that ends early or goes on beyond it fails
+// with InputChanged. A failing sink gives WriteFailed with errno's value.
+PumpResult PumpPayload(int fd, std::uint64_t expected, PayloadDirection direction,
+                       std::uint32_t key, const ChunkSink& sink);

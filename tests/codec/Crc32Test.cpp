@@ -1,0 +1,96 @@
+// Every CRC-32 path this machine can run, checked against zlib's crc32.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <vector>
+
+#include "Crc32.h"
+#include "Crc32Paths.h"
+#include "TempDir.h"
+
+namespace {
+
+using UpdateFn = std::uint32_t (*)(std::uint32_t, const std::uint8_t*, std::size_t);
+
+struct PathCase {
+  const char* name;
+  UpdateFn update;
+  bool (*available)();
+};
+
+bool Always() { return true; }
+
+const PathCase kPaths[] = {
+    {"portable", &Crc32UpdatePortable, &Always},
+    {"clmul", &Crc32UpdateClmul, &Crc32ClmulSupported},
+    {"dispatched", &Crc32Update, &Always},
+};
+
+std::uint32_t Zlib(const std::uint8_t* data, std::size_t size) {
+  return static_cast<std::uint32_t>(::crc32(0L, data, static_cast<uInt>(size)));
+}
+
+class Crc32PathTest : public ::testing::TestWithParam<PathCase> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().available()) GTEST_SKIP() << GetParam().name << " path not available here";
+  }
+};
+
+TEST_P(Crc32PathTest, MatchesZlibForEveryShortLengthAndAlignment) {
+  const Bytes data = RandomBytes(600, 7);
+  for (std::size_t offset = 0; offset < 16; ++offset)
+    for (std::size_t size = 0; size + offset <= 330; ++size)
+      ASSERT_EQ(GetParam().update(0, data.data() + offset, size), Zlib(data.data() + offset, size))
+          << "offset " << offset << " size " << size;
+}
+
+TEST_P(Crc32PathTest, MatchesZlibOnLargeBuffers) {
+  for (const std::size_t size : {4095u, 4096u, 65537u, 1u << 20, (1u << 20) + 13}) {
+    const Bytes data = RandomBytes(size + 3, static_cast<std::uint32_t>(size));
+    for (std::size_t offset : {0u, 1u, 3u})
+      EXPECT_EQ(GetParam().update(0, data.data() + offset, size), Zlib(data.data() + offset, size))
+          << "size " << size << " offset " << offset;
+  }
+}
+
+TEST_P(Crc32PathTest, ContinuesAcrossPiecesLikeOneCall) {
+  const Bytes data = RandomBytes(5000, 11);
+  const std::uint32_t whole = Zlib(data.data(), data.size());
+  for (const std::size_t cut : {0u, 1u, 15u, 16u, 63u, 64u, 65u, 1000u, 4999u, 5000u}) {
+    const std::uint32_t first = GetParam().update(0, data.data(), cut);
+    EXPECT_EQ(GetParam().update(first, data.data() + cut, data.size() - cut), whole) << "cut " << cut;
+  }
+}
+
+TEST_P(Crc32PathTest, KnownCheckValue) {
+  const Bytes text = ToBytes("123456789");
+  EXPECT_EQ(GetParam().update(0, text.data(), text.size()), 0xCBF43926u);
+}
+
+std::string PathName(const ::testing::TestParamInfo<PathCase>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, Crc32PathTest, ::testing::ValuesIn(kPaths), PathName);
+
+TEST(Crc32Test, CountOfZeroOrLessReadsNothingAndYieldsZero) {
+  // A null pointer proves no byte is read.
+  EXPECT_EQ(Crc32(nullptr, 0), 0u);
+  EXPECT_EQ(Crc32(nullptr, -1), 0u);
+  EXPECT_EQ(Crc32(nullptr, INT32_MIN), 0u);
+}
+
+TEST(Crc32Test, SignedCountEntryPointMatchesZlib) {
+  const Bytes data = RandomBytes(1000, 3);
+  EXPECT_EQ(Crc32(data.data(), 1000), Zlib(data.data(), 1000));
+}
+
+TEST(Crc32Test, ForcingThePortablePathIsHonoured) {
+  // The test driver runs this binary once with CFGCODEC_CRC_PORTABLE=1.
+  const char* forced = std::getenv(kCrc32ForcePortableVariable);
+  const bool expectPortable = (forced != nullptr && std::string(forced) != "" &&
+                               std::string(forced) != "0") ||
+                              !Crc32ClmulSupported();
+  EXPECT_EQ(Crc32ActivePath() == Crc32Path::Portable, expectPortable);
+}
+
+}  // namespace

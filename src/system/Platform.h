@@ -14,6 +14,10 @@ char PlatformPathSeparator();
 // does not, and 0 when it cannot be read.
 std::uint32_t PlatformCurrentDirectory(char* buffer, std::uint32_t size);
 
+// Reads up to `size` bytes from the start of the file at `path`: the count
+// read, or -1 when the file cannot be opened. Never waits for a writer.
+std::int64_t PlatformReadPrefix(const char* path, std::uint8_t* buffer, std::size_t size);
+
 // Removes a file; the outcome is not reported.
 void PlatformDeleteFile(const char* path);
 

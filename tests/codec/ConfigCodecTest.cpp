@@ -72,7 +72,7 @@ TEST_F(CodecFiles, RoundTripsAnyBytes) {
   const Bytes cases[] = {
       ToBytes("[Section]\r\nKey=Value\r\n"),
       ToBytes("[Section]\nKey=Value"),  // no final line end
-      ToBytes(std::string("\r\r\n\n\0\xff mixed", 14)),
+      ToBytes(std::string("\r\r\n\n\0\xff mixed", 12)),
       RandomBytes(1 << 20, 1),
   };
   for (const Bytes& input : cases) {

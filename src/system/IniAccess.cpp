@@ -1,0 +1,114 @@
+// IniAccessor and IniAccessorEx.
+#include "IniAccess.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Assert.h"
+#include "ConfigCodec.h"
+#include "Platform.h"
+
+namespace {
+
+constexpr std::int32_t kWorkingBufferSize = 128;
+constexpr std::uint32_t kPathBufferSize = 256;  // paths of at most 255 characters
+constexpr char kDecodedCopySuffix[] = ".IAE";
+
+// The name after the last separator of either kind; a path without one is the
+// name. Drive prefixes ("C:") are not separators.
+const char* FileNameOf(const char* path) {
+  const char* rest = path;
+  for (;;) {
+    const char* separator = std::strchr(rest, '\\');
+    if (separator == nullptr) separator = std::strchr(rest, '/');
+    if (separator == nullptr) return rest;
+    rest = separator + 1;
+  }
+}
+
+bool HasEncodedSignature(const char* path, bool& encoded) {
+  std::uint8_t probe[2] = {0x00, 0x00};
+  if (PlatformReadPrefix(path, probe, sizeof probe) < 0) return false;
+  encoded = probe[0] == kSignature0 && probe[1] == kSignature1;
+  return true;
+}
+
+// "<current directory><separator><name>.IAE" when it fits in 255 characters.
+bool DecodedCopyPath(const char* encodedPath, char (&out)[kPathBufferSize]) {
+  char directory[kPathBufferSize];
+  const std::uint32_t length = PlatformCurrentDirectory(directory, kPathBufferSize);
+  if (length == 0 || length >= kPathBufferSize) return false;
+  const int formed = std::snprintf(out, sizeof out, "%s%c%s%s", directory, PlatformPathSeparator(),
+                                   FileNameOf(encodedPath), kDecodedCopySuffix);
+  return formed > 0 && static_cast<std::uint32_t>(formed) < kPathBufferSize;
+}
+
+}  // namespace
+
+IniAccessor::IniAccessor() = default;
+
+IniAccessor::~IniAccessor() { Close(); }
+
+bool IniAccessor::Open(const char* path) {
+  CFGCODEC_ASSERT(!IsOpen());
+  try {
+    m_bufferSize = kWorkingBufferSize;
+    m_buffer.reset();
+    m_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(m_bufferSize));
+    m_path = path;
+    return true;
+  } catch (const std::bad_alloc&) {
+    Close();
+    return false;
+  }
+}
+
+void IniAccessor::Close() {
+  if (!m_path.empty()) PlatformFlushProfileCache(m_path.c_str());
+  m_path.clear();
+  m_buffer.reset();
+  m_bufferSize = 0;
+}
+
+bool IniAccessor::IsOpen() const { return m_buffer != nullptr; }
+
+const std::string& IniAccessor::GetPath() const { return m_path; }
+
+IniAccessorEx::IniAccessorEx(const char* path) { Open(path); }
+
+IniAccessorEx::~IniAccessorEx() {
+  // The decoded copy stays on disk: only Close() removes it.
+  m_encodedPath.reset();
+}
+
+bool IniAccessorEx::Open(const char* path) {
+  bool encoded = false;
+  if (!HasEncodedSignature(path, encoded)) return false;
+  if (!encoded) return IniAccessor::Open(path);
+
+  char copyPath[kPathBufferSize];
+  if (!DecodedCopyPath(path, copyPath)) return false;
+
+  try {
+    const std::size_t length = std::strlen(path);
+    m_encodedPath = std::make_unique_for_overwrite<char[]>(length + 1);
+    std::memcpy(m_encodedPath.get(), path, length + 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+
+  if (!DecodeConfigFile(m_encodedPath.get(), copyPath)) {
+    m_encodedPath.reset();
+    return false;
+  }
+  return IniAccessor::Open(copyPath);
+}
+
+void IniAccessorEx::Close() {
+  if (!m_encodedPath) return;
+  // The deletion needs the held path, which the base Close clears.
+  if (!m_path.empty()) PlatformDeleteFile(m_path.c_str());
+  IniAccessor::Close();
+  m_encodedPath.reset();
+}

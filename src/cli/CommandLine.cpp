@@ -1,0 +1,111 @@
+// The CLI11 description of cfgcodec's subcommands and options.
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include "ExitStatus.h"
+#include "Messages.h"
+#include "OutputPath.h"
+#include "ScrambleKey.h"
+
+namespace {
+
+constexpr char kKeyHelp[] =
+    "Scrambling key, 1 to 8 hexadecimal digits with optional 0x; "
+    "wins over CFGCODEC_KEY, which wins over the built-in key";
+
+const CLI::Validator& KeyValidator() {
+  static const CLI::Validator validator(
+      [](std::string& text) {
+        return ParseScrambleKey(text) ? std::string()
+                                      : "not a valid key: expected 1 to 8 hexadecimal digits, optional 0x";
+      },
+      "", "key");
+  return validator;
+}
+
+CLI::App* AddTransform(CLI::App& app, const char* name, const std::string& description,
+                       const std::string& example, CliRequest& request) {
+  CLI::App* sub = app.add_subcommand(name, description);
+  sub->add_option("--key", request.keyText, kKeyHelp)->type_name("HEX")->check(KeyValidator());
+  sub->add_option("-o,--output", request.output,
+                  "Output file, replaced safely; - writes standard output")
+      ->type_name("OUTPUT");
+  sub->add_option("INPUT", request.input, "Input file; - reads standard input")
+      ->type_name("")
+      ->required();
+  sub->footer("Example:\n  " + example);
+  return sub;
+}
+
+std::string EncodeDescription() {
+  return std::string("Encode a plain configuration file (default output: ") + kEncoderOutputName +
+         " beside INPUT)";
+}
+
+std::string DecodeDescription() {
+  return std::string("Decode an encoded configuration file (default output: ") +
+         kDecoderOutputName + " beside INPUT)";
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
+                              std::ostream& err) {
+  CliRequest request;
+  CLI::App app("Encodes plain configuration files into encoded configuration files and back.",
+               kProgramName);
+  app.set_version_flag("--version", std::string(kProgramName) + " " + CFGCODEC_VERSION);
+  app.require_subcommand(1);
+
+  CLI::App* encode = AddTransform(app, "encode", EncodeDescription(),
+                                  "cfgcodec encode -o device.cfg settings.ini", request);
+  CLI::App* decode = AddTransform(app, "decode", DecodeDescription(),
+                                  "cfgcodec decode --key 0x1234ABCD -o settings.ini device.cfg",
+                                  request);
+  CLI::App* check = app.add_subcommand(
+      "check", "Tell for each FILE whether it is an encoded file with a matching checksum");
+  check->add_option("FILE", request.files, "Files to check; - reads standard input")
+      ->type_name("")
+      ->required();
+  check->footer("Example:\n  cfgcodec check device.cfg backup/*.cfg");
+
+  app.footer(
+      "Examples:\n"
+      "  cfgcodec encode settings.ini            writes ConfigEncoder.ini beside it\n"
+      "  cfgcodec decode -o settings.ini device.cfg\n"
+      "  cfgcodec check device.cfg other.cfg     exit status 0 when all are sound\n"
+      "  generate-settings | cfgcodec encode - > device.cfg\n"
+      "\n"
+      "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error.");
+
+  // CLI11 reports a mistyped subcommand only as a missing one.
+  const auto isSubcommand = [&](const std::string& word) {
+    for (const CLI::App* sub : {encode, decode, check})
+      if (sub->check_name(word)) return true;
+    return false;
+  };
+  if (!args.empty() && !args.front().starts_with('-') && !isSubcommand(args.front())) {
+    ReportProblem(err, "unknown command '" + args.front() +
+                           "': expected encode, decode or check (see cfgcodec --help)");
+    return {std::nullopt, kExitUsage};
+  }
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::Success& e) {
+    return {std::nullopt, app.exit(e, out, err)};
+  } catch (const CLI::ParseError& e) {
+    ReportProblem(err, std::string(e.what()) + " (see cfgcodec --help)");
+    return {std::nullopt, kExitUsage};
+  }
+
+  if (encode->parsed())
+    request.command = Command::Encode;
+  else if (decode->parsed())
+    request.command = Command::Decode;
+  else
+    request.command = Command::Check;
+  return {std::move(request), kExitSuccess};
+}

@@ -1,0 +1,28 @@
+// Turning the argument list into a request, with CLI11. Help and version are
+// answered here; every parse error becomes the usage status.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+enum class Command { Encode, Decode, Check };
+
+struct CliRequest {
+  Command command = Command::Encode;
+  std::string input;                  // encode, decode: "-" is standard input
+  std::optional<std::string> output;  // -o; "-" is standard output
+  std::optional<std::string> keyText; // --key as given, already known to parse
+  std::vector<std::string> files;     // check
+};
+
+struct ParseOutcome {
+  std::optional<CliRequest> request;  // set when a subcommand should run
+  int exitStatus = 0;                 // otherwise the status to exit with
+};
+
+// `args` excludes the program name. Help and version text go to `out`, a
+// parse error's one-line message to `err`.
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
+                              std::ostream& err);

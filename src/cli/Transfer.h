@@ -1,0 +1,24 @@
+// The encode and decode subcommands once their arguments are settled: picks
+// the codec path for each mix of files and streams and says what failed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Messages.h"
+#include "OutputPath.h"
+
+struct TransferRequest {
+  Transform transform = Transform::Encode;
+  std::string input;   // "-" reads `dataIn`
+  std::string output;  // "-" writes `dataOut`
+  std::uint32_t key = 0;
+};
+
+// File to file goes straight to the codec's streaming operations. A file to a
+// stream is read twice (checksum first); a stream to a file is written once
+// and committed when sound; a stream to a stream is first spooled to an
+// unnamed temporary file, so memory stays bounded whatever its size.
+// Returns the failure, or nothing on success.
+std::optional<CliFailure> RunTransfer(const TransferRequest& request, int dataIn, int dataOut);

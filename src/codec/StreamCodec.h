@@ -1,0 +1,33 @@
+// Encoding and decoding where one side is a stream rather than a file that
+// can be replaced, as on a command line's standard input and output.
+//
+// An output stream cannot be patched or taken back, so a regular input bound
+// for one is read twice: the first pass finds the checksum the header needs
+// (encode) or proves the stored one right (decode), the second emits. Nothing
+// of a file whose checksum fails is emitted, and an input that changes between
+// the passes is reported as InputChanged. A stream input bound for a file is
+// read once, into a ReplacingFile, and committed only when it is sound.
+#pragma once
+
+#include <cstdint>
+
+#include "ConfigCodec.h"
+#include "FileIo.h"
+#include "PayloadPump.h"
+
+// Opens `path` as the input of an operation: InputUnreadable (with the
+// system's error) or InputNotRegular when it cannot be one.
+CodecResult OpenCodecInput(const char* path, InputFile& input);
+
+// Encodes the regular file `input` to `sink`: header first, then the payload.
+CodecResult EncodeFileToSink(InputFile& input, std::uint32_t key, const ChunkSink& sink);
+
+// Verifies the encoded regular file `input`, then hands its plain bytes to
+// `sink`. On NotEncoded, HeaderTruncated or ChecksumMismatch the sink is
+// never called.
+CodecResult DecodeFileToSink(InputFile& input, std::uint32_t key, const ChunkSink& sink);
+
+// Reads `fd` to its end and writes the encoded or decoded result to
+// `outputPath`, replacing it safely: a failure leaves the output as it was.
+CodecResult EncodeStreamToFile(int fd, const char* outputPath, std::uint32_t key);
+CodecResult DecodeStreamToFile(int fd, const char* outputPath, std::uint32_t key);

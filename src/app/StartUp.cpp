@@ -1,0 +1,19 @@
+// The checks and the error report of the start-up sequence.
+#include "StartUp.h"
+
+#include <cstdio>
+
+#include "ScrambleKey.h"
+
+void RequireUsableScrambleKey() {
+  const KeySetting setting = ScrambleKeyFromEnvironment();
+  if (!setting.ok()) throw Exception(QString::fromStdString(setting.error));
+}
+
+void ShowStartUpFailure(const Exception& error) noexcept {
+  try {
+    Application->ShowException(error);
+  } catch (...) {
+    std::fputs("The program could not start, and the reason could not be shown.\n", stderr);
+  }
+}

@@ -1,0 +1,12 @@
+// The file-open dialog component over the modal seam.
+#include "FileOpenDialog.h"
+
+#include "Modals.h"
+
+bool TFileOpenDialog::Execute() {
+  const std::optional<QString> chosen =
+      CurrentModals().OpenFile(FileOpenRequest{m_owner, DefaultFolder, DefaultExtension});
+  if (!chosen) return false;
+  FileName = *chosen;
+  return true;
+}

@@ -1,8 +1,6 @@
 // Encode and decode between files and streams.
 #include "Transfer.h"
 
-#include <cerrno>
-
 #include "ConfigCodec.h"
 #include "FileIo.h"
 #include "SpoolFile.h"

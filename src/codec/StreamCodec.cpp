@@ -89,7 +89,8 @@ CodecResult DecodeFileToSink(InputFile& input, std::uint32_t key, const ChunkSin
   return {};
 }
 
-CodecResult EncodeStreamToFile(int fd, const char* outputPath, std::uint32_t key) {
+CodecResult EncodeStreamToFile(int fd, const char* outputPath, std::uint32_t key,
+                               std::uint64_t length) {
   ReplacingFile output;
   if (!output.Open(outputPath)) return {CodecStatus::OutputNotWritable, output.error()};
 
@@ -99,7 +100,7 @@ CodecResult EncodeStreamToFile(int fd, const char* outputPath, std::uint32_t key
   StoreHeader(header, 0);
   if (!output.Write(header, sizeof header)) return {CodecStatus::WriteFailed, output.error()};
 
-  const PumpResult pumped = PumpPayload(fd, kReadToEnd, PayloadDirection::Encode, key, WriteTo(output));
+  const PumpResult pumped = PumpPayload(fd, length, PayloadDirection::Encode, key, WriteTo(output));
   if (!pumped.result.ok()) return pumped.result;
 
   StoreHeader(header, pumped.crc);
@@ -107,14 +108,16 @@ CodecResult EncodeStreamToFile(int fd, const char* outputPath, std::uint32_t key
   return Committed(output);
 }
 
-CodecResult DecodeStreamToFile(int fd, const char* outputPath, std::uint32_t key) {
-  // The header is judged before the output is touched, as for a file input.
-  const EncodedHeader header = ReadEncodedHeader(fd, kReadToEnd);
+CodecResult DecodeStreamToFile(int fd, const char* outputPath, std::uint32_t key,
+                               std::uint64_t length) {
+  // The header is judged before the output is touched.
+  const EncodedHeader header = ReadEncodedHeader(fd, length);
   if (!header.result.ok()) return header.result;
 
   ReplacingFile output;
   if (!output.Open(outputPath)) return {CodecStatus::OutputNotWritable, output.error()};
-  const PumpResult pumped = PumpPayload(fd, kReadToEnd, PayloadDirection::Decode, key, WriteTo(output));
+  const std::uint64_t payload = length == kReadToEnd ? kReadToEnd : length - kHeaderSize;
+  const PumpResult pumped = PumpPayload(fd, payload, PayloadDirection::Decode, key, WriteTo(output));
   if (!pumped.result.ok()) return pumped.result;
   // An unsound stream is known only at its end; the unfinished temporary file
   // is discarded with `output`.

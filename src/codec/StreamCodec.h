@@ -6,7 +6,8 @@
 // (encode) or proves the stored one right (decode), the second emits. Nothing
 // of a file whose checksum fails is emitted, and an input that changes between
 // the passes is reported as InputChanged. A stream input bound for a file is
-// read once, into a ReplacingFile, and committed only when it is sound.
+// read once, into a ReplacingFile, and committed only when it is sound; the
+// file-to-file operations of ConfigCodec.h are that same path with a length.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,11 @@ CodecResult EncodeFileToSink(InputFile& input, std::uint32_t key, const ChunkSin
 // never called.
 CodecResult DecodeFileToSink(InputFile& input, std::uint32_t key, const ChunkSink& sink);
 
-// Reads `fd` to its end and writes the encoded or decoded result to
-// `outputPath`, replacing it safely: a failure leaves the output as it was.
-CodecResult EncodeStreamToFile(int fd, const char* outputPath, std::uint32_t key);
-CodecResult DecodeStreamToFile(int fd, const char* outputPath, std::uint32_t key);
+// Reads `fd` to its end, or exactly `length` bytes of it when the length is
+// known (a file that ends early or goes on gives InputChanged), and writes the
+// encoded or decoded result to `outputPath`, replacing it safely: a failure
+// leaves the output as it was.
+CodecResult EncodeStreamToFile(int fd, const char* outputPath, std::uint32_t key,
+                               std::uint64_t length = kReadToEnd);
+CodecResult DecodeStreamToFile(int fd, const char* outputPath, std::uint32_t key,
+                               std::uint64_t length = kReadToEnd);

@@ -5,6 +5,8 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 180
 
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ pkg-config \
@@ -12,7 +14,7 @@ PACKAGES := cmake ninja-build g++ pkg-config \
             qt6-base-dev qt6-base-dev-tools libgl-dev \
             xvfb xauth xdotool hyperfine clang libclang-rt-14-dev valgrind
 
-.PHONY: deps configure build test test-asan test-plain bench
+.PHONY: deps configure build test test-asan test-plain bench fuzz-build test-fuzz fuzz
 
 deps:
 	@missing=""; \
@@ -44,6 +46,24 @@ test-asan: deps
 test-plain: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 
+# The libFuzzer targets of tests/fuzz need clang, so they get their own folder.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCFGCODEC_FUZZ=ON -DCFGCODEC_BUILD_GUI=OFF \
+	  -DCFGCODEC_BUILD_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# A few seconds of each fuzz target over its seed corpus, as part of `make test`.
+test-fuzz: fuzz-build
+	cd $(FUZZ_BUILD) && ctest -L fuzz -j $(JOBS) --output-on-failure
+
+# Every fuzz target for FUZZ_SECONDS (default 3 minutes), all at once; each
+# keeps its growing corpus in $(FUZZ_BUILD)/tests/fuzz/scratch/<target>-long.
+fuzz: fuzz-build
+	cd $(FUZZ_BUILD) && CFGCODEC_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest -L fuzz -j $(JOBS) --output-on-failure; \
+	  status=$$?; cat tests/fuzz/scratch/*-long/summary.txt; exit $$status
+
 # The plain run comes last so CTest's summary of it closes the output.
 test: test-asan
+	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-plain

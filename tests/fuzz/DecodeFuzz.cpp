@@ -1,0 +1,42 @@
+// Decoding arbitrary bytes. A success only for a sound file, and then the
+// output encodes back to the input byte for byte; every failure gives the
+// reason the format calls for and leaves no output or temporary file behind.
+#include <filesystem>
+
+#include "ConfigCodec.h"
+#include "FuzzCheck.h"
+#include "ScrambleKey.h"
+
+namespace {
+
+CodecStatus ExpectedStatus(std::span<const std::uint8_t> file) {
+  const bool signature = file.size() >= 2 && file[0] == 0x8A && file[1] == 0xC3;
+  if (!signature) return CodecStatus::NotEncoded;
+  if (file.size() < 6) return CodecStatus::HeaderTruncated;
+  return ReferenceIsSound(file) ? CodecStatus::Success : CodecStatus::ChecksumMismatch;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const TempDir dir;
+  const std::string input = dir.file("input");
+  const std::string output = dir.file("output");
+  const std::string again = dir.file("again");
+  const std::span<const std::uint8_t> file(data, size);
+  WriteBytes(input, Bytes(file.begin(), file.end()));
+  std::filesystem::remove(output);
+  std::filesystem::remove(again);
+
+  const std::uint32_t key = BuiltInScrambleKey();
+  const CodecResult result = DecodeConfigFileStatus(input.c_str(), output.c_str(), key);
+  FUZZ_CHECK(result.status == ExpectedStatus(file));
+  if (!result.ok()) {
+    FUZZ_CHECK(FolderEntries(dir.path()) == std::vector<std::string>{"input"});
+    return 0;
+  }
+  FUZZ_CHECK(ReadWhole(output) == ReferenceScramble(file.subspan(6), key));
+  FUZZ_CHECK(EncodeConfigFileStatus(output.c_str(), again.c_str(), key).ok());
+  FUZZ_CHECK(ReadWhole(again) == Bytes(file.begin(), file.end()));
+  return 0;
+}

@@ -7,13 +7,22 @@
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
-set(CFGCODEC_QT_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
-if(CFGCODEC_SANITIZE)
-  # Qt's and fontconfig's caches live until exit by design; only those are
-  # suppressed, and only for the window tests.
-  list(APPEND CFGCODEC_QT_TEST_ENVIRONMENT
-       "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan-qt.supp:print_suppressions=0")
-endif()
+# The environment of a window test in <out_var>. OFFSCREEN adds Qt's offscreen
+# platform; without it the test brings its own display.
+function(cfgcodec_qt_test_environment out_var)
+  cmake_parse_arguments(ARG "OFFSCREEN" "" "" ${ARGN})
+  set(environment)
+  if(ARG_OFFSCREEN)
+    list(APPEND environment QT_QPA_PLATFORM=offscreen)
+  endif()
+  if(CFGCODEC_SANITIZE)
+    # Qt, fontconfig and the X libraries keep caches until exit by design;
+    # only those are suppressed, and only for the window tests.
+    list(APPEND environment
+         "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/lsan-qt.supp:print_suppressions=0")
+  endif()
+  set(${out_var} "${environment}" PARENT_SCOPE)
+endfunction()
 
 function(cfgcodec_qt_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;FUNCTIONS" ${ARGN})
@@ -21,15 +30,16 @@ function(cfgcodec_qt_test target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE cfgcodec_ui_test_support ${ARG_LIBRARIES})
   cfgcodec_warnings(${target})
+  cfgcodec_qt_test_environment(environment OFFSCREEN)
   if(ARG_FUNCTIONS)
     foreach(function IN LISTS ARG_FUNCTIONS)
       add_test(NAME ${target}.${function} COMMAND ${target} ${function})
       set_tests_properties(${target}.${function} PROPERTIES
-                           ENVIRONMENT "${CFGCODEC_QT_TEST_ENVIRONMENT}" TIMEOUT 60)
+                           ENVIRONMENT "${environment}" TIMEOUT 60)
     endforeach()
   else()
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
-                         ENVIRONMENT "${CFGCODEC_QT_TEST_ENVIRONMENT}" TIMEOUT 120)
+                         ENVIRONMENT "${environment}" TIMEOUT 120)
   endif()
 endfunction()

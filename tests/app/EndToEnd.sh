@@ -1,0 +1,91 @@
+#!/bin/bash
+# End-to-end test of the window program in a real X server (Xvfb): copy the
+# program into a scratch folder beside an MBBIOSConfig.ini, start it, click
+# Encoder, check ConfigEncoder.ini decodes back to the input, close the window
+# and check the exit code. Then start it with a bad CFGCODEC_KEY: one error box
+# and no window, and exit code 0 once the box is dismissed.
+# Usage: EndToEnd.sh <cfgcodec-gui> <decode_file> <close_window>
+set -euo pipefail
+
+gui=$1 decode=$2 close=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-e2e-XXXXXX")
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits up to 20 s for a command to succeed.
+wait_for() {
+  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# Waits up to $1 seconds (10 unless given) for the program to end and puts its
+# exit code in $code.
+wait_exit() {
+  for _ in $(seq "${1:-10}"0); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      code=0
+      wait "$app_pid" || code=$?
+      app_pid=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# A display of our own: Xvfb picks a free number and reports it.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log")
+xvfb_pid=$!
+read -r -t 20 display <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+mkdir "$work/app"
+cp "$gui" "$work/app/cfgcodec-gui"
+printf '[Board]\r\nName=End to end\r\nFans=4\r\n[Boot]\r\nOrder=2,1,3\r\n' >"$work/app/MBBIOSConfig.ini"
+cd "$work/app"
+
+# --- Encoder click in the real window ---------------------------------------
+env -u CFGCODEC_KEY ./cfgcodec-gui 2>"$work/gui.log" &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) ||
+  fail "the window did not appear: $(cat "$work/gui.log")"
+# The middle of btnEncoder: its panel at (8, 8), the button at (407, 120), 162 x 41.
+wait_for xdotool mousemove --window "$window" 496 148 click 1 || fail "could not click"
+wait_for test -s ConfigEncoder.ini || fail "ConfigEncoder.ini did not appear"
+"$decode" ConfigEncoder.ini "$work/decoded.ini" || fail "ConfigEncoder.ini does not decode"
+cmp MBBIOSConfig.ini "$work/decoded.ini" || fail "the decoded file differs from the input"
+
+"$close" "$window" || fail "could not ask the window to close"
+wait_exit 10 || fail "the program did not end after its window was closed"
+[[ $code == 0 ]] || fail "exit code $code after closing the window: $(cat "$work/gui.log")"
+leftovers=$(ls -A | sort | tr '\n' ' ')
+[[ $leftovers == "ConfigEncoder.ini MBBIOSConfig.ini cfgcodec-gui " ]] ||
+  fail "unexpected files beside the program: $leftovers"
+
+# --- A bad key setting: one error box, no window ----------------------------
+CFGCODEC_KEY=not-a-key ./cfgcodec-gui 2>"$work/gui.log" &
+app_pid=$!
+timeout 20 xdotool search --sync --onlyvisible --name '^cfgcodec-gui$' >/dev/null ||
+  fail "no error box for a bad CFGCODEC_KEY: $(cat "$work/gui.log")"
+if xdotool search --onlyvisible --name '^Form1$' >/dev/null; then
+  fail "the window opened despite the bad key"
+fi
+# Without a window manager the box takes the keyboard focus itself; Return
+# presses its OK button.
+for _ in $(seq 20); do
+  xdotool key Return
+  wait_exit 1 && break
+done
+[[ -z $app_pid ]] || fail "the program did not end after the error box"
+[[ $code == 0 ]] || fail "exit code $code after a start-up error: $(cat "$work/gui.log")"
+
+echo "end-to-end: 2 passed, 0 failed"

@@ -1,0 +1,150 @@
+// The start-up sequence with windows of the tests' own: failures that escape
+// it give one error box and 0, a good start runs until the window closes, and
+// handler errors inside the running loop leave it running. Each test function
+// runs in a process of its own (see CMakeLists.txt): the first window made in
+// a process becomes its main window.
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+#include "Application.h"
+#include "Exceptions.h"
+#include "HandlerGuard.h"
+#include "Main.h"
+#include "RecordingModals.h"
+#include "StartUp.h"
+
+namespace {
+
+struct FormThrowingException : QWidget {
+  FormThrowingException() { throw Exception(QStringLiteral("The window could not be made.")); }
+};
+
+struct FormThrowingForeignObject : QWidget {
+  FormThrowingForeignObject() { throw std::runtime_error("internal detail"); }
+};
+
+struct FormThrowingInt : QWidget {
+  FormThrowingInt() { throw 7; }
+};
+
+// Counts its constructions, so a test can tell whether start-up got that far.
+struct CountedForm : QWidget {
+  CountedForm() { ++constructed; }
+  static inline int constructed = 0;
+};
+
+// A window whose buttons fail in different ways while the loop runs.
+struct FormWithFailingButtons : QWidget {
+  FormWithFailingButtons()
+      : failing(new QPushButton(QStringLiteral("fail"), this)),
+        aborting(new QPushButton(QStringLiteral("abort"), this)),
+        working(new QPushButton(QStringLiteral("work"), this)) {
+    ConnectHandler(failing, &QPushButton::clicked, this, &FormWithFailingButtons::failingClick);
+    ConnectHandler(aborting, &QPushButton::clicked, this, &FormWithFailingButtons::abortingClick);
+    ConnectHandler(working, &QPushButton::clicked, this, &FormWithFailingButtons::workingClick);
+  }
+  void failingClick(QObject*) { throw Exception(QStringLiteral("The device is busy.")); }
+  void abortingClick(QObject*) { throw EAbort(); }
+  void workingClick(QObject*) { ++worked; }
+
+  QPushButton* failing;
+  QPushButton* aborting;
+  QPushButton* working;
+  int worked = 0;
+};
+
+// Closes every window soon, in case a start-up that should have stopped
+// entered the event loop after all; the test then fails instead of hanging.
+void CloseWindowsIfLoopRuns(bool& loopRan) {
+  QTimer::singleShot(0, qApp, [&loopRan] {
+    loopRan = true;
+    QApplication::closeAllWindows();
+  });
+}
+
+}  // namespace
+
+class StartUpTest : public QObject {
+  Q_OBJECT
+
+ private:
+  RecordingModals m_modals;
+  ScopedModals m_modalsInUse{m_modals};
+
+  template <class Form>
+  void ExpectOneErrorBoxAndNoWindow(const QString& message) {
+    bool loopRan = false;
+    CloseWindowsIfLoopRuns(loopRan);
+    Form* form = nullptr;
+    QCOMPARE(RunStartUp(form), 0);
+    QCOMPARE(form, nullptr);
+    QCOMPARE(Application->MainForm(), nullptr);
+    QCOMPARE(m_modals.messages.size(), 1u);
+    QCOMPARE(m_modals.messages[0].icon, MessageIcon::Stop);
+    QCOMPARE(m_modals.messages[0].caption, Application->Title());
+    QCOMPARE(m_modals.messages[0].text, message);
+    QVERIFY(!loopRan);
+  }
+
+ private slots:
+  void constructorThrowingException() {
+    ExpectOneErrorBoxAndNoWindow<FormThrowingException>(
+        QStringLiteral("The window could not be made."));
+  }
+
+  void constructorThrowingStandardException() {
+    ExpectOneErrorBoxAndNoWindow<FormThrowingForeignObject>(QString());
+  }
+
+  void constructorThrowingInt() { ExpectOneErrorBoxAndNoWindow<FormThrowingInt>(QString()); }
+
+  void invalidKeySettingStopsBeforeTheWindow() {
+    qputenv("CFGCODEC_KEY", "not-a-key");
+    bool loopRan = false;
+    CloseWindowsIfLoopRuns(loopRan);
+    CountedForm* form = nullptr;
+    QCOMPARE(RunStartUp(form), 0);
+    QCOMPARE(CountedForm::constructed, 0);
+    QCOMPARE(form, nullptr);
+    QCOMPARE(m_modals.messages.size(), 1u);
+    QCOMPARE(m_modals.messages[0].icon, MessageIcon::Stop);
+    QVERIFY(m_modals.messages[0].text.contains(QStringLiteral("CFGCODEC_KEY")));
+    QVERIFY(!loopRan);
+  }
+
+  void runsUntilMainWindowCloses() {
+    qputenv("CFGCODEC_KEY", "0x1234ABCD");
+    bool sawWindow = false;
+    QTimer::singleShot(0, qApp, [&] {
+      sawWindow = Form1 != nullptr && Form1->isVisible() && Application->MainForm() == Form1 &&
+                  Application->MainFormOnTaskBar;
+      if (Form1 != nullptr) Form1->close();
+    });
+    QCOMPARE(RunStartUp(Form1), 0);
+    QVERIFY(sawWindow);
+    QVERIFY(m_modals.messages.empty());
+  }
+
+  void handlerErrorsLeaveLoopRunning() {
+    FormWithFailingButtons* form = nullptr;
+    QTimer::singleShot(0, qApp, [&] {
+      form->failing->click();
+      form->aborting->click();
+      form->working->click();
+      form->close();
+    });
+    QCOMPARE(RunStartUp(form), 0);
+    QCOMPARE(form->worked, 1);
+    QCOMPARE(m_modals.messages.size(), 1u);
+    QCOMPARE(m_modals.messages[0].icon, MessageIcon::Stop);
+    QCOMPARE(m_modals.messages[0].caption, Application->Title());
+    QCOMPARE(m_modals.messages[0].text, QStringLiteral("The device is busy."));
+  }
+};
+
+CFGCODEC_QTEST_MAIN(StartUpTest)
+#include "StartUpTest.moc"

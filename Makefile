@@ -11,10 +11,10 @@ FUZZ_SECONDS ?= 180
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libcli11-dev \
-            qt6-base-dev qt6-base-dev-tools libgl-dev \
+            qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
             xvfb xauth xdotool hyperfine clang libclang-rt-14-dev valgrind
 
-.PHONY: deps configure build test test-asan test-plain bench fuzz-build test-fuzz fuzz
+.PHONY: deps configure build run test test-asan test-plain bench fuzz-build test-fuzz fuzz
 
 deps:
 	@missing=""; \
@@ -37,6 +37,15 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Opens the window program on the desktop this is run from.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target cfgcodec-gui
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "No desktop to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)."; \
+	  exit 1; \
+	fi
+	$(BUILD)/bin/cfgcodec-gui
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCFGCODEC_SANITIZE=ON $(CMAKE_ARGS)

@@ -119,13 +119,17 @@ class StartUpTest : public QObject {
   void runsUntilMainWindowCloses() {
     qputenv("CFGCODEC_KEY", "0x1234ABCD");
     bool sawWindow = false;
+    QList<QSize> iconSizes;
     QTimer::singleShot(0, qApp, [&] {
       sawWindow = Form1 != nullptr && Form1->isVisible() && Application->MainForm() == Form1 &&
                   Application->MainFormOnTaskBar;
-      if (Form1 != nullptr) Form1->close();
+      if (Form1 == nullptr) return;
+      iconSizes = Form1->windowIcon().availableSizes();
+      Form1->close();
     });
     QCOMPARE(RunStartUp(Form1), 0);
     QVERIFY(sawWindow);
+    QCOMPARE(iconSizes, QList<QSize>{QSize(40, 40)});
     QVERIFY(m_modals.messages.empty());
   }
 

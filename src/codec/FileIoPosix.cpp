@@ -30,8 +30,11 @@ bool FileHandle::close() {
 
 OpenInputResult OpenInputFile(const char* path, InputFile& file) {
   FileHandle handle(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!handle.valid()) return OpenInputResult::Unreadable;
   struct stat st {};
+  // A socket cannot be opened at all (ENXIO); it is still not a regular file.
+  if (!handle.valid())
+    return errno == ENXIO && ::stat(path, &st) == 0 && S_ISSOCK(st.st_mode) ? OpenInputResult::NotRegularFile
+                                                                            : OpenInputResult::Unreadable;
   if (::fstat(handle.get(), &st) != 0) return OpenInputResult::Unreadable;
   if (!S_ISREG(st.st_mode) || st.st_size < 0) return OpenInputResult::NotRegularFile;
   // Regular files ignore O_NONBLOCK, but clear it so reads behave as usual.

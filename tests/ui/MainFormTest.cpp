@@ -3,7 +3,6 @@
 // are answered by RecordingModals, so nothing waits for a person.
 #include <QDir>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>

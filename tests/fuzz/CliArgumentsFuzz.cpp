@@ -1,0 +1,125 @@
+// The command line's argument handling, driven in-process through RunCli with
+// arbitrary arguments. The input is split at NUL bytes into arguments; what
+// follows a double NUL is standard input. Every argument stays inside a scratch
+// folder ('/' becomes '_'), which holds a plain, an encoded and a damaged file
+// to be found by name. Whatever the arguments: the status is 0, 1 or 2;
+// standard error holds only "cfgcodec: " lines, none on success and at least
+// one on any failure but check's verdict on a readable file; a run that fails
+// changes no file and leaves none behind.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "FuzzCheck.h"
+#include "RunCli.h"
+#include "ScrambleKey.h"
+
+namespace {
+
+constexpr std::size_t kMostArguments = 8;
+
+struct Split {
+  std::vector<std::string> args;
+  Bytes standardInput;
+};
+
+Split SplitInput(std::span<const std::uint8_t> data) {
+  Split split;
+  std::string current;
+  std::size_t i = 0;
+  for (; i < data.size(); ++i) {
+    if (data[i] != 0) {
+      current += data[i] == '/' ? '_' : static_cast<char>(data[i]);
+      continue;
+    }
+    if (i + 1 < data.size() && data[i + 1] == 0) {
+      i += 2;
+      break;
+    }
+    split.args.push_back(std::move(current));
+    current.clear();
+  }
+  if (!current.empty() || split.args.empty()) split.args.push_back(std::move(current));
+  if (split.args.size() > kMostArguments) split.args.resize(kMostArguments);
+  if (i < data.size()) split.standardInput.assign(data.begin() + static_cast<std::ptrdiff_t>(i), data.end());
+  return split;
+}
+
+using FolderState = std::map<std::string, Bytes>;
+
+FolderState StateOf(const std::filesystem::path& folder) {
+  FolderState state;
+  for (const std::string& name : FolderEntries(folder)) {
+    const auto path = folder / name;
+    state[name] = std::filesystem::is_regular_file(path) ? ReadWhole(path.string()) : Bytes{};
+  }
+  return state;
+}
+
+// The scratch folder becomes the working folder, laid out afresh for each run.
+struct Sandbox {
+  TempDir dir;
+  FolderState initial;
+  Sandbox() {
+    ::unsetenv(kScrambleKeyVariable);
+    std::filesystem::current_path(dir.path());
+  }
+  void Reset() {
+    for (const std::string& name : FolderEntries(dir.path())) std::filesystem::remove_all(dir.path() / name);
+    const Bytes plain = ToBytes("[Board]\nName=X1\n");
+    WriteBytes(dir.file("plain.ini"), plain);
+    Bytes encoded = ReferenceEncode(plain, BuiltInScrambleKey());
+    WriteBytes(dir.file("enc.cfg"), encoded);
+    encoded.back() ^= 1;
+    WriteBytes(dir.file("bad.cfg"), encoded);
+    initial = StateOf(dir.path());
+  }
+};
+
+bool OnlyProgramLines(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line))
+    if (!line.starts_with("cfgcodec: ")) return false;
+  return text.empty() || text.back() == '\n';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Sandbox sandbox;
+  sandbox.Reset();
+  const Split split = SplitInput({data, size});
+
+  // Standard input and output are files outside the sandbox's listing.
+  static const TempDir streams;
+  WriteBytes(streams.file("stdin"), split.standardInput);
+  const int in = ::open(streams.file("stdin").c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(streams.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  FUZZ_CHECK(in >= 0 && out >= 0);
+  std::ostringstream text;
+  std::ostringstream errors;
+  const int status = RunCli(split.args, {in, out, text, errors});
+  ::close(in);
+  ::close(out);
+
+  FUZZ_CHECK(status == 0 || status == 1 || status == 2);
+  const bool checkVerdict = status == 1 && split.args.front() == "check";
+  if (status == 0) FUZZ_CHECK(errors.str().empty());
+  if (status != 0 && !checkVerdict) FUZZ_CHECK(!errors.str().empty());
+  // Messages quote paths and arguments as they are, so a line break inside one
+  // splits its message over two lines; only arguments without one are held to
+  // the one-line form.
+  const bool lineBreakInArguments = std::any_of(split.args.begin(), split.args.end(), [](const auto& a) {
+    return a.find_first_of("\r\n") != std::string::npos;
+  });
+  if (!lineBreakInArguments) FUZZ_CHECK(OnlyProgramLines(errors.str()));
+  if (status != 0) FUZZ_CHECK(StateOf(sandbox.dir.path()) == sandbox.initial);
+  for (const std::string& name : FolderEntries(sandbox.dir.path()))
+    FUZZ_CHECK(name.find(".cfgcodec-") == std::string::npos);
+  return 0;
+}

@@ -1,0 +1,300 @@
+// Faults the cfgcodec program must survive: being killed while it replaces a
+// large output, inputs that are not regular files, and odd paths.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "ConfigCodec.h"
+#include "ProgramRunner.h"
+#include "ScrambleKey.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> TemporaryFiles(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& name : dir.entries())
+    if (name.starts_with(".cfgcodec-")) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The whole file in one read; the byte-wise ReadBytes is slow on files this big
+// in unoptimised builds.
+Bytes ReadLarge(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  Bytes bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+std::uint64_t SizeOr0(const fs::path& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// Starts cfgcodec with `args`, its outputs going nowhere and CFGCODEC_KEY unset.
+pid_t Start(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{CFGCODEC_PROGRAM};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int nowhere = ::open("/dev/null", O_RDWR);
+    ::dup2(nowhere, STDIN_FILENO);
+    ::dup2(nowhere, STDOUT_FILENO);
+    ::dup2(nowhere, STDERR_FILENO);
+    ::unsetenv(kScrambleKeyVariable);
+    std::vector<char*> pointers;
+    for (auto& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+// ---------------------------------------------------------------------------
+// SIGKILL while a large output replaces an existing one, at several points of
+// the write: the moment the new file appears, a quarter, half and nearly all of
+// it written. Afterwards the output is byte for byte the old file or the
+// complete new one. A killed process cannot remove its temporary file; that
+// leftover is all it may leave, and it never stands at the output's name.
+
+struct KillCase {
+  const char* name;
+  const char* subcommand;
+};
+
+class KilledWhileWriting : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledWhileWriting, OutputIsTheOldOrTheCompleteNewFile) {
+  const bool decode = std::string(GetParam().subcommand) == "decode";
+  TempDir dir;
+  const std::string plain = dir.file("plain.ini");
+  const std::string encoded = dir.file("encoded.cfg");
+  const std::string expected = dir.file("expected");
+  WriteBytes(plain, RandomBytes(32u << 20, 31));
+  ASSERT_TRUE(EncodeConfigFileStatus(plain.c_str(), encoded.c_str(), BuiltInScrambleKey()).ok());
+  const std::string input = decode ? encoded : plain;
+  if (decode)
+    fs::copy_file(plain, expected);
+  else
+    fs::copy_file(encoded, expected);
+  const Bytes newBytes = ReadLarge(expected);
+  const Bytes oldBytes = RandomBytes(3u << 20, 32);
+  const std::string output = dir.file("output.cfg");
+
+  int landedMidWrite = 0;
+  for (const double fraction : {0.0, 0.25, 0.5, 0.95}) {
+    WriteBytes(output, oldBytes);
+    const auto threshold = static_cast<std::uint64_t>(fraction * static_cast<double>(newBytes.size()));
+    const pid_t child = Start({GetParam().subcommand, "-o", output, input});
+    ASSERT_GT(child, 0);
+    bool killed = false;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      const std::vector<std::string> temporary = TemporaryFiles(dir);
+      if (!temporary.empty() && SizeOr0(dir.path() / temporary.front()) >= threshold) {
+        ::kill(child, SIGKILL);
+        killed = true;
+        ::waitpid(child, &status, 0);
+        break;
+      }
+    }
+    const bool diedByKill = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    landedMidWrite += killed && diedByKill;
+    if (!diedByKill) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << fraction;
+    }
+
+    const Bytes after = ReadLarge(output);
+    EXPECT_TRUE(after == oldBytes || after == newBytes)
+        << "killed at " << fraction << ": " << after.size() << " bytes, neither old nor new";
+    for (const std::string& name : TemporaryFiles(dir)) fs::remove(dir.path() / name);
+  }
+  // Without one kill in the act the test proved nothing.
+  EXPECT_GE(landedMidWrite, 1);
+  std::printf("%s: %d of 4 kills landed while the new file was written\n", GetParam().name,
+              landedMidWrite);
+}
+
+const KillCase kKillCases[] = {{"encode", "encode"}, {"decode", "decode"}};
+INSTANTIATE_TEST_SUITE_P(Cases, KilledWhileWriting, ::testing::ValuesIn(kKillCases),
+                         [](const ::testing::TestParamInfo<KillCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Inputs that are not regular files, in every subcommand and to every kind of
+// output: one line naming the input, status 1, nothing written anywhere, and
+// no hang (CTest's timeout would end one).
+
+struct OddInput {
+  const char* name;
+  std::optional<std::string> (*make)(const TempDir& dir);
+};
+
+std::optional<std::string> Fifo(const TempDir& dir) {
+  const std::string path = dir.file("fifo");
+  return ::mkfifo(path.c_str(), 0600) == 0 ? std::optional(path) : std::nullopt;
+}
+
+std::optional<std::string> Socket(const TempDir& dir) {
+  const std::string path = dir.file("socket");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return std::nullopt;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) ::close(fd);
+  return bound ? std::optional(path) : std::nullopt;
+}
+
+std::optional<std::string> Device(const char* path) {
+  return ::access(path, R_OK) == 0 ? std::optional<std::string>(path) : std::nullopt;
+}
+
+const OddInput kOddInputs[] = {
+    {"fifo_without_writer", Fifo},
+    {"socket", Socket},
+    {"zero_device", [](const TempDir&) { return Device("/dev/zero"); }},
+    {"null_device", [](const TempDir&) { return Device("/dev/null"); }},
+    {"random_device", [](const TempDir&) { return Device("/dev/urandom"); }},
+};
+
+class OddInputTest : public ::testing::TestWithParam<OddInput> {};
+
+TEST_P(OddInputTest, EveryModeFailsWithOneLineAndWritesNothing) {
+  TempDir dir;
+  const std::optional<std::string> input = GetParam().make(dir);
+  if (!input) GTEST_SKIP() << "cannot make this kind of input here";
+  const bool inScratchFolder = fs::path(*input).parent_path() == dir.path();
+  const std::string line = "cfgcodec: " + *input + ": not a regular file\n";
+  const std::vector<std::vector<std::string>> runs = {
+      {"encode", "-o", dir.file("out"), *input},
+      {"decode", "-o", dir.file("out"), *input},
+      {"encode", "-o", "-", *input},
+      {"decode", "-o", "-", *input},
+      {"check", *input},
+  };
+  const std::vector<std::string> before = dir.entries();
+  for (const auto& args : runs) {
+    const RunResult r = RunCfgcodec(args);
+    EXPECT_EQ(r.status, 1) << args[0] << " " << args[args.size() - 2];
+    EXPECT_EQ(r.err, line) << args[0] << " " << args[args.size() - 2];
+    EXPECT_TRUE(r.out.empty()) << args[0] << " " << args[args.size() - 2];
+    EXPECT_EQ(dir.entries(), before) << args[0] << " " << args[args.size() - 2];
+  }
+  // The default output beside the input, where that is our scratch folder.
+  if (inScratchFolder) {
+    for (const char* subcommand : {"encode", "decode"}) {
+      const RunResult r = RunCfgcodec({subcommand, *input});
+      EXPECT_EQ(r.status, 1) << subcommand;
+      EXPECT_EQ(r.err, line) << subcommand;
+      EXPECT_EQ(dir.entries(), before) << subcommand;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OddInputTest, ::testing::ValuesIn(kOddInputs),
+                         [](const ::testing::TestParamInfo<OddInput>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Odd paths on the command line: names with spaces, non-ASCII and line breaks
+// round-trip, in a folder with an odd name too, including the default output
+// beside the input; a name that starts with a dash is an option unless it is
+// written as a path or follows "--"; names past the system's limit fail with
+// its reason.
+
+class OddPaths : public ::testing::Test {
+ protected:
+  TempDir dir;
+  const Bytes content = ToBytes("[Odd]\nPath=yes\n");
+};
+
+TEST_F(OddPaths, OddNamesRoundTripWithExplicitAndDefaultOutputs) {
+  const std::string folder = dir.file("f\xC3\xB6lder with spaces");
+  fs::create_directory(folder);
+  const std::string names[] = {"my config.ini", "\xE8\xA8\xAD\xE5\xAE\x9A.ini", "line\nbreak.ini",
+                               std::string(NAME_MAX, 'n')};
+  for (const std::string& name : names) {
+    const std::string input = folder + "/" + name;
+    const std::string encoded = folder + "/encoded " + name.substr(0, 200);
+    WriteBytes(input, content);
+    const RunResult e = RunCfgcodec({"encode", "-o", encoded, input});
+    ASSERT_EQ(e.status, 0) << e.err;
+    const RunResult d = RunCfgcodec({"decode", encoded});  // beside it: ConfigDecoder.ini
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(ReadBytes(folder + "/ConfigDecoder.ini"), content) << name.size();
+    const RunResult c = RunCfgcodec({"check", encoded});
+    EXPECT_EQ(c.status, 0) << c.err;
+    fs::remove(input);
+    fs::remove(encoded);
+    fs::remove(folder + "/ConfigDecoder.ini");
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(OddPaths, LeadingDashNeedsAPathOrDoubleDash) {
+  const std::string work = dir.file("work");
+  fs::create_directory(work);
+  WriteBytes(work + "/-v.ini", content);
+  RunOptions inWork;
+  inWork.workingFolder = work;
+
+  // As it stands, the name is taken for an option: a usage error, nothing written.
+  const RunResult asOption = RunCfgcodec({"encode", "-v.ini"}, inWork);
+  EXPECT_EQ(asOption.status, 2);
+  EXPECT_EQ(Lines(asOption.err).size(), 1u) << asOption.err;
+  EXPECT_EQ(Entries(work), std::vector<std::string>{"-v.ini"});
+
+  // Written as a path, or after "--", it is a file; so is an output named "-o".
+  const RunResult asPath = RunCfgcodec({"encode", "-o", "./-o", "./-v.ini"}, inWork);
+  ASSERT_EQ(asPath.status, 0) << asPath.err;
+  const RunResult afterDashes = RunCfgcodec({"decode", "-o", "back.ini", "--", "-o"}, inWork);
+  ASSERT_EQ(afterDashes.status, 0) << afterDashes.err;
+  EXPECT_EQ(ReadBytes(work + "/back.ini"), content);
+  EXPECT_EQ(Entries(work), (std::vector<std::string>{"-o", "-v.ini", "back.ini"}));
+}
+
+TEST_F(OddPaths, NamesPastTheLimitFailWithTheSystemsReason) {
+  const std::string plain = dir.file("plain.ini");
+  WriteBytes(plain, content);
+  const std::string tooLong = dir.file(std::string(NAME_MAX + 1, 'n'));
+  const RunResult asInput = RunCfgcodec({"encode", "-o", dir.file("out"), tooLong});
+  EXPECT_EQ(asInput.status, 1);
+  EXPECT_EQ(asInput.err, "cfgcodec: " + tooLong + ": cannot read the input: File name too long\n");
+  const RunResult asOutput = RunCfgcodec({"encode", "-o", tooLong, plain});
+  EXPECT_EQ(asOutput.status, 1);
+  EXPECT_EQ(Lines(asOutput.err).size(), 1u) << asOutput.err;
+  EXPECT_NE(asOutput.err.find("File name too long"), std::string::npos) << asOutput.err;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain.ini"});
+}
+
+}  // namespace

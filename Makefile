@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 180
 PACKAGES := cmake ninja-build g++ pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libcli11-dev \
             qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
-            xvfb xauth xdotool hyperfine clang libclang-rt-14-dev valgrind
+            xvfb xauth xdotool hyperfine time clang libclang-rt-14-dev valgrind
 
 .PHONY: deps configure build run test test-asan test-plain bench fuzz-build test-fuzz fuzz
 
@@ -71,6 +71,14 @@ test-fuzz: fuzz-build
 fuzz: fuzz-build
 	cd $(FUZZ_BUILD) && CFGCODEC_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest -L fuzz -j $(JOBS) --output-on-failure; \
 	  status=$$?; cat tests/fuzz/scratch/*-long/summary.txt; exit $$status
+
+# CRC-32 and scramble micro-benchmarks (Google Benchmark, against zlib and
+# libdeflate), then whole 1 GiB files against dd and cp (bench/files.sh).
+# Figures and method: bench/README.md.
+bench: build
+	$(BUILD)/bin/cfgcodec_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.2
+	bash bench/files.sh $(BUILD)
 
 # The plain run comes last so CTest's summary of it closes the output.
 test: test-asan

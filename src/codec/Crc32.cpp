@@ -16,13 +16,21 @@ bool PortableForced() {
 }
 
 Crc32Path ChoosePath() {
-  if (!PortableForced() && Crc32ClmulSupported()) return Crc32Path::Clmul;
+  if (PortableForced()) return Crc32Path::Portable;
+  if (Crc32VpclmulSupported()) return Crc32Path::Vpclmul;
+  if (Crc32ClmulSupported()) return Crc32Path::Clmul;
   return Crc32Path::Portable;
 }
 
 UpdateFn ActiveUpdate() {
-  static const UpdateFn update =
-      Crc32ActivePath() == Crc32Path::Clmul ? &Crc32UpdateClmul : &Crc32UpdatePortable;
+  static const UpdateFn update = [] {
+    switch (Crc32ActivePath()) {
+      case Crc32Path::Vpclmul: return &Crc32UpdateVpclmul;
+      case Crc32Path::Clmul: return &Crc32UpdateClmul;
+      case Crc32Path::Portable: break;
+    }
+    return &Crc32UpdatePortable;
+  }();
   return update;
 }
 

@@ -8,7 +8,10 @@
 
 #include "ConfigCodec.h"
 
-inline constexpr std::size_t kChunkSize = 128 * 1024;  // a multiple of 4
+// A multiple of 4. Measured on whole 1 GiB files (bench/README.md): 512 KiB and
+// 1 MiB chunks beat 128 and 256 KiB by a tenth (fewer system calls) and 2 MiB
+// and more lose again; 512 KiB still fits a 1 MiB level-2 cache with room.
+inline constexpr std::size_t kChunkSize = 512 * 1024;
 inline constexpr std::uint64_t kReadToEnd = ~std::uint64_t{0};
 
 enum class PayloadDirection {

@@ -23,6 +23,7 @@ bool Always() { return true; }
 const PathCase kPaths[] = {
     {"portable", &Crc32UpdatePortable, &Always},
     {"clmul", &Crc32UpdateClmul, &Crc32ClmulSupported},
+    {"vpclmul", &Crc32UpdateVpclmul, &Crc32VpclmulSupported},
     {"dispatched", &Crc32Update, &Always},
 };
 
@@ -41,6 +42,17 @@ TEST_P(Crc32PathTest, MatchesZlibForEveryShortLengthAndAlignment) {
   const Bytes data = RandomBytes(600, 7);
   for (std::size_t offset = 0; offset < 16; ++offset)
     for (std::size_t size = 0; size + offset <= 330; ++size)
+      ASSERT_EQ(GetParam().update(0, data.data() + offset, size), Zlib(data.data() + offset, size))
+          << "offset " << offset << " size " << size;
+}
+
+// The folding paths switch strategy at 64, 128, 256 and 512 bytes and fold
+// leftovers of 64 and 16 bytes: every length up to a few rounds of the widest
+// loop, at start offsets that cover 16- and 64-byte alignment.
+TEST_P(Crc32PathTest, MatchesZlibAcrossEveryFoldingBoundary) {
+  const Bytes data = RandomBytes(1300, 9);
+  for (const std::size_t offset : {0u, 1u, 7u, 16u, 33u, 63u})
+    for (std::size_t size = 300; size + offset <= 1300; ++size)
       ASSERT_EQ(GetParam().update(0, data.data() + offset, size), Zlib(data.data() + offset, size))
           << "offset " << offset << " size " << size;
 }
@@ -91,6 +103,10 @@ TEST(Crc32Test, ForcingThePortablePathIsHonoured) {
                                std::string(forced) != "0") ||
                               !Crc32ClmulSupported();
   EXPECT_EQ(Crc32ActivePath() == Crc32Path::Portable, expectPortable);
+  // Otherwise the widest folding path the processor runs is the one in use.
+  if (!expectPortable) {
+    EXPECT_EQ(Crc32ActivePath(), Crc32VpclmulSupported() ? Crc32Path::Vpclmul : Crc32Path::Clmul);
+  }
 }
 
 }  // namespace

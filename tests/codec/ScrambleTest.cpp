@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Scramble.h"
+#include "ScramblePaths.h"
 #include "ScrambleKey.h"
 #include "TempDir.h"
 
@@ -36,6 +37,49 @@ TEST(ScrambleTest, MatchesByteDefinitionForEveryLengthAndAlignment) {
                              source.begin() + static_cast<long>(offset + size)));
     }
 }
+
+// Every path the machine can run, over lengths that reach the wide paths'
+// 256-byte rounds, 64-byte steps and their word and byte tails.
+struct ScramblePathCase {
+  const char* name;
+  void (*scramble)(std::uint8_t*, std::size_t, std::uint32_t);
+  bool (*available)();
+};
+
+bool AlwaysAvailable() { return true; }
+
+const ScramblePathCase kScramblePaths[] = {
+    {"generic", &ScramblePayloadGeneric, &AlwaysAvailable},
+    {"avx512", &ScramblePayloadAvx512, &ScrambleAvx512Supported},
+    {"dispatched", &ScramblePayload, &AlwaysAvailable},
+};
+
+class ScramblePathTest : public ::testing::TestWithParam<ScramblePathCase> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().available()) GTEST_SKIP() << GetParam().name << " path not available here";
+  }
+};
+
+TEST_P(ScramblePathTest, MatchesByteDefinitionOnLongBuffers) {
+  const Bytes source = RandomBytes(1200, 13);
+  for (const std::size_t offset : {0u, 1u, 3u, 4u, 7u})
+    for (std::size_t size = 0; size + offset <= 1100; ++size) {
+      Bytes host(source);
+      GetParam().scramble(host.data() + offset, size, 0x9E3779B9u);
+      Bytes expected(source);
+      for (std::size_t i = 0; i < size / 4 * 4; ++i)
+        expected[offset + i] = static_cast<std::uint8_t>(expected[offset + i] ^ (0x9E3779B9u >> (8 * (i % 4))));
+      ASSERT_EQ(host, expected) << "offset " << offset << " size " << size;
+    }
+}
+
+std::string ScramblePathName(const ::testing::TestParamInfo<ScramblePathCase>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPaths, ScramblePathTest, ::testing::ValuesIn(kScramblePaths),
+                         ScramblePathName);
 
 TEST(ScrambleTest, KeyLeastSignificantByteGoesFirst) {
   Bytes data(4, 0);

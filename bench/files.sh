@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Whole-file benchmark: encoding and decoding a 1 GiB file (page cache warm)
+# against `dd bs=1M` (the floor for a program that reads and writes every byte)
+# and `cp` (copies inside the kernel), timed with hyperfine, plus the peak
+# resident memory of each command from GNU time.
+#
+#   bench/files.sh [BUILD_DIR]          (default: build)
+#
+# Environment: SIZE_MIB (default 1024), ROUNDS (default 5), RUNS (per command
+# and round, default 3), TMPDIR (where the scratch folder goes, default /tmp).
+#
+# hyperfine runs all runs of one command before the next, so the script runs
+# ROUNDS short hyperfine invocations, each over every command, with the order
+# rotated each round: the commands are interleaved and the machine's drift
+# hits them alike. The medians are taken over all ROUNDS * RUNS runs.
+#
+# Before every run the outputs are removed and `sync` writes back what earlier
+# runs left dirty, so each run starts alike: input in the page cache, a new
+# output file, no writeback of earlier runs' gigabytes competing with it.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-build}
+[[ $build = /* ]] || build="$here/../$build"
+size_mib=${SIZE_MIB:-1024}
+rounds=${ROUNDS:-5}
+runs=${RUNS:-3}
+
+driver="$build/bin/cfgcodec_file_bench"
+cli="$build/bin/cfgcodec"
+for tool in hyperfine dd cp awk; do
+  command -v "$tool" >/dev/null || { echo "files.sh: $tool is missing (make deps installs it)" >&2; exit 1; }
+done
+[[ -x /usr/bin/time ]] || { echo "files.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
+[[ -x $driver ]] || { echo "files.sh: $driver is not built" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# The commands run inside the scratch folder on short relative names; only the
+# programs' paths are quoted in.
+cd "$work"
+in=plain.ini
+enc=encoded.cfg
+qdriver=$(printf %q "$driver")
+qcli=$(printf %q "$cli")
+echo "Making a ${size_mib} MiB test file in $work ..."
+head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$in"
+"$driver" encode "$in" "$enc"
+cat "$in" "$enc" >/dev/null  # page cache warm
+
+# name|command, quoted for a shell; outputs overwrite the same file each run.
+commands=(
+  "dd|dd if=$in of=out-dd bs=1M status=none"
+  "cp|cp $in out-cp"
+  "encode (library)|$qdriver encode $in out-encode"
+  "decode (library)|$qdriver decode $enc out-decode"
+)
+if [[ -x $cli ]]; then
+  commands+=(
+    "cfgcodec encode|$qcli encode -o out-cli-encode $in"
+    "cfgcodec decode|$qcli decode -o out-cli-decode $enc"
+  )
+  cli_note=""
+else
+  cli_note="note: $cli is not built; the cfgcodec encode/decode lines are skipped"
+fi
+
+# Each command once outside the timing: it must succeed, and the outputs must
+# round-trip, or the timings mean nothing.
+for entry in "${commands[@]}"; do bash -c "${entry#*|}"; done
+cmp -s "$in" out-decode || { echo "files.sh: library decode did not give back the input" >&2; exit 1; }
+cmp -s "$enc" out-encode || { echo "files.sh: library encode is not reproducible" >&2; exit 1; }
+if [[ -z $cli_note ]]; then
+  cmp -s "$enc" out-cli-encode || { echo "files.sh: cfgcodec encode differs from the library" >&2; exit 1; }
+  cmp -s "$in" out-cli-decode || { echo "files.sh: cfgcodec decode did not give back the input" >&2; exit 1; }
+fi
+
+echo "Timing ${#commands[@]} commands: $rounds interleaved rounds of $runs runs each ..."
+n=${#commands[@]}
+for ((round = 0; round < rounds; ++round)); do
+  args=()
+  for ((i = 0; i < n; ++i)); do
+    entry=${commands[$(((i + round) % n))]}
+    args+=(-n "${entry%%|*}" "${entry#*|}")
+  done
+  hyperfine --style none --warmup 1 --runs "$runs" --prepare 'rm -f out-*; sync' \
+    --export-json "round-$round.json" \
+    "${args[@]}" >/dev/null 2>hyperfine.log || { cat hyperfine.log >&2; exit 1; }
+done
+
+# Every run time of every round, one "name<TAB>seconds" a line. hyperfine
+# pretty-prints its JSON, one time a line inside "times": [ ... ].
+awk '
+  /"command":/ { sub(/^[^:]*: *"/, ""); sub(/",? *$/, ""); name = $0 }
+  /"times": *\[/ { intimes = 1; next }
+  intimes && /\]/ { intimes = 0; next }
+  intimes { gsub(/[ ,]/, ""); if ($0 != "") print name "\t" $0 }
+' round-*.json >times.tsv
+
+median() {  # median seconds of the named command
+  awk -F'\t' -v name="$1" '$1 == name { print $2 }' times.tsv | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+peak_kib() {  # peak resident set of one run, in KiB
+  rm -f out-*
+  sync
+  /usr/bin/time -f %M -o rss bash -c "exec $1" && cat rss
+}
+
+dd_median=$(median dd)
+echo
+echo "$(date -u +%Y-%m-%d) $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
+echo "file: $size_mib MiB, page cache warm; medians of $((rounds * runs)) runs per command"
+printf '%-18s %12s %10s %14s\n' command "median (s)" "x dd" "peak RSS (MiB)"
+for entry in "${commands[@]}"; do
+  name=${entry%%|*}
+  m=$(median "$name")
+  kib=$(peak_kib "${entry#*|}")
+  printf '%-18s %12.3f %10.2f %14.1f\n' "$name" "$m" "$(awk -v a="$m" -v b="$dd_median" 'BEGIN { print a / b }')" \
+    "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')"
+done
+[[ -z $cli_note ]] || echo "$cli_note"
+echo "targets: encode and decode at most 1.20 x dd, peak RSS under 32 MiB"

@@ -119,7 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   if (!lineBreakInArguments) FUZZ_CHECK(OnlyProgramLines(errors.str()));
   if (status != 0) FUZZ_CHECK(StateOf(sandbox.dir.path()) == sandbox.initial);
-  for (const std::string& name : FolderEntries(sandbox.dir.path()))
-    FUZZ_CHECK(name.find(".cfgcodec-") == std::string::npos);
+  // A temporary file of the safe replace, unless an argument chose that name.
+  for (const std::string& name : FolderEntries(sandbox.dir.path())) {
+    const bool temporary = name.size() == 30 && name.starts_with(".cfgcodec-") && name.ends_with(".tmp");
+    const bool named = std::find(split.args.begin(), split.args.end(), name) != split.args.end();
+    FUZZ_CHECK(!temporary || named);
+  }
   return 0;
 }

@@ -26,6 +26,7 @@ if(seeds)
   file(COPY ${seeds} DESTINATION "${SCRATCH}/corpus")
 endif()
 
+string(TIMESTAMP started "%s" UTC)
 execute_process(
   COMMAND "${FUZZER}" -max_total_time=${SECONDS} -timeout=20 -rss_limit_mb=2048
           -print_final_stats=1 -artifact_prefix=${SCRATCH}/artifacts/
@@ -35,6 +36,8 @@ execute_process(
   OUTPUT_FILE "${SCRATCH}/fuzz.log"
   ERROR_FILE "${SCRATCH}/fuzz.log")
 
+string(TIMESTAMP ended "%s" UTC)
+math(EXPR elapsed "${ended} - ${started}")
 file(READ "${SCRATCH}/fuzz.log" log)
 string(REGEX MATCH "stat::number_of_executed_units: ([0-9]+)" unused "${log}")
 set(runs "${CMAKE_MATCH_1}")
@@ -46,7 +49,7 @@ if(status EQUAL 0)
 else()
   set(verdict "FAILED (status ${status}), inputs in ${SCRATCH}/artifacts: ${found}")
 endif()
-set(summary "${target}: ${runs} runs in ${SECONDS} s, corpus ${corpusSize} inputs, ${verdict}")
+set(summary "${target}: ${runs} runs in ${elapsed} s, corpus ${corpusSize} inputs, ${verdict}")
 file(WRITE "${SCRATCH}/summary.txt" "${summary}\n")
 message("${summary}")
 if(NOT status EQUAL 0)

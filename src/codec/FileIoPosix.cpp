@@ -61,10 +61,17 @@ std::int64_t ReadFully(int fd, void* buffer, std::size_t size) {
   return static_cast<std::int64_t>(done);
 }
 
-bool WriteFully(int fd, const void* buffer, std::size_t size) {
+namespace {
+
+// Resumes interrupted and partial writes until all `size` bytes are out.
+// `writeSome(data, count, written)` is one write() or pwrite() call, told how
+// many bytes went out before it.
+template <typename WriteSome>
+bool WriteAll(const void* buffer, std::size_t size, WriteSome writeSome) {
   const auto* in = static_cast<const unsigned char*>(buffer);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, in, size);
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t n = writeSome(in + written, size - written, written);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -73,29 +80,24 @@ bool WriteFully(int fd, const void* buffer, std::size_t size) {
       errno = EIO;
       return false;
     }
-    in += n;
-    size -= static_cast<std::size_t>(n);
+    written += static_cast<std::size_t>(n);
   }
   return true;
 }
 
+}  // namespace
+
+bool WriteFully(int fd, const void* buffer, std::size_t size) {
+  return WriteAll(buffer, size, [fd](const unsigned char* data, std::size_t count, std::size_t) {
+    return ::write(fd, data, count);
+  });
+}
+
 bool WriteFullyAt(int fd, const void* buffer, std::size_t size, std::uint64_t offset) {
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, in, size, static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    in += n;
-    offset += static_cast<std::uint64_t>(n);
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return WriteAll(buffer, size,
+                  [fd, offset](const unsigned char* data, std::size_t count, std::size_t written) {
+                    return ::pwrite(fd, data, count, static_cast<off_t>(offset + written));
+                  });
 }
 
 std::string SystemErrorText(int error) { return std::strerror(error); }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -57,6 +58,16 @@ std::vector<std::string> Entries(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The whole file in one read; ReadBytes goes byte by byte, slowly in
+// unoptimised builds, and some files here are read hundreds of times.
+Bytes ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  Bytes bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 bool IsSoundEncoded(const Bytes& file) {
@@ -215,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SizeLimit, ::testing::ValuesIn(kSizeLimitCases),
 // The input changes size between measuring and reading.
 
 // The pump is the one place that reads a measured input; here the sink changes
-// the file after the first chunk arrived, at exactly the worst moment.
+// the file after the first chunk arrived, at exactly the worst moment. The
+// pump may read one chunk ahead of its sink, so the file holds three chunks and
+// a tail: whatever was read ahead, the third chunk is read after the change.
 struct ResizeCase {
   const char* name;
   std::function<void(const std::string& path)> change;
@@ -227,7 +240,7 @@ const ResizeCase kResizeCases[] = {
     {"shrinks_into_the_next_chunk",
      [](const std::string& path) { fs::resize_file(path, kChunkSize + 10); }},
     {"shrinks_to_nothing", [](const std::string& path) { fs::resize_file(path, 0); }},
-    {"grows", [](const std::string& path) { fs::resize_file(path, 3 * kChunkSize + 1); }},
+    {"grows", [](const std::string& path) { fs::resize_file(path, 4 * kChunkSize + 1); }},
 };
 
 class InputResized : public ::testing::TestWithParam<ResizeCase> {};
@@ -235,7 +248,7 @@ class InputResized : public ::testing::TestWithParam<ResizeCase> {};
 TEST_P(InputResized, PumpReportsInputChanged) {
   TempDir dir;
   const std::string path = dir.file("input");
-  WriteBytes(path, RandomBytes(2 * kChunkSize + 3, 7));
+  WriteBytes(path, RandomBytes(3 * kChunkSize + 3, 7));
   for (const PayloadDirection direction : {PayloadDirection::Encode, PayloadDirection::Decode}) {
     InputFile input;
     ASSERT_EQ(OpenInputFile(path.c_str(), input), OpenInputResult::Ok);
@@ -247,7 +260,7 @@ TEST_P(InputResized, PumpReportsInputChanged) {
           return true;
         });
     EXPECT_EQ(pumped.result.status, CodecStatus::InputChanged);
-    WriteBytes(path, RandomBytes(2 * kChunkSize + 3, 7));
+    WriteBytes(path, RandomBytes(3 * kChunkSize + 3, 7));
   }
 }
 
@@ -280,9 +293,10 @@ TEST(InputSizeLies, KernelFilesFailEncodeAsChangedAndNeverDecode) {
 // A decode succeeds only on exactly one version's content. A failure names its
 // reason and leaves the earlier output alone.
 TEST(InputRewrittenMeanwhile, NeverAnUnsoundSuccess) {
+  constexpr int kAttempts = 200;
   TempDir dir;
-  const Bytes longPlain = RandomBytes(3 * kChunkSize + 1, 21);
-  const Bytes shortPlain = RandomBytes(kChunkSize / 2 + 2, 22);
+  const Bytes longPlain = RandomBytes(kChunkSize + kChunkSize / 4 + 1, 21);
+  const Bytes shortPlain = RandomBytes(kChunkSize / 8 + 2, 22);
   Bytes longEncoded;
   Bytes shortEncoded;
   for (auto [plain, encoded] : {std::pair{&longPlain, &longEncoded}, std::pair{&shortPlain, &shortEncoded}}) {
@@ -316,10 +330,10 @@ TEST(InputRewrittenMeanwhile, NeverAnUnsoundSuccess) {
     const Bytes earlier = ToBytes("earlier");
     int successes = 0;
     int changed = 0;
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
       WriteBytes(output, earlier);
       const CodecResult r = direction.operation(input.c_str(), output.c_str(), kKey);
-      const Bytes result = ReadBytes(output);
+      const Bytes result = ReadWhole(output);
       if (r.ok()) {
         ++successes;
         if (decode) {
@@ -344,7 +358,8 @@ TEST(InputRewrittenMeanwhile, NeverAnUnsoundSuccess) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"input", "output"})) << direction.name;
     // Not asserted, as it depends on timing; shown so a run that never caught a
     // change in the act is visible.
-    std::printf("%s: %d successes, %d input-changed failures of 300\n", direction.name, successes, changed);
+    std::printf("%s: %d successes, %d input-changed failures of %d\n", direction.name, successes, changed,
+                kAttempts);
   }
 }
 

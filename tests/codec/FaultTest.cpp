@@ -17,6 +17,7 @@
 #include <cstring>
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -76,6 +77,13 @@ bool IsSoundEncoded(const Bytes& file) {
                       static_cast<std::uint32_t>(file[5]) << 24;
   return stored == static_cast<std::uint32_t>(
                        ::crc32(0L, file.data() + kHeaderSize, static_cast<uInt>(file.size() - kHeaderSize)));
+}
+
+// Parameters print as their case's name, which keeps CTest's test names short.
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
 }
 
 template <typename Case>

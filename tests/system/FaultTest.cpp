@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <optional>
 
 #include "ConfigCodec.h"
@@ -19,6 +20,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Parameters print as their case's name, which keeps CTest's test names short.
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const Bytes kPlainIni = ToBytes("[Board]\r\nName=X1\r\nFan=auto\r\n");
 

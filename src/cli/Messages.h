@@ -17,6 +17,11 @@ struct CliFailure {
   std::string reason;
 };
 
+// Text from the user (paths, arguments) as a message may show it: control
+// characters become \xHH, so a line break in a name can neither split a
+// message nor fake one.
+std::string Printable(std::string_view text);
+
 // The path as messages show it: "-" becomes the stream it stands for.
 std::string InputDisplayName(const std::string& path);
 std::string OutputDisplayName(const std::string& path);

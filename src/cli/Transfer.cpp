@@ -9,7 +9,8 @@
 namespace {
 
 bool ConcernsOutput(CodecStatus status) {
-  return status == CodecStatus::OutputNotWritable || status == CodecStatus::WriteFailed;
+  return status == CodecStatus::OutputNotWritable || status == CodecStatus::WriteFailed ||
+         status == CodecStatus::OutputNotRegular;
 }
 
 CliFailure FailureOf(const CodecResult& result, const TransferRequest& request) {

@@ -18,6 +18,7 @@ const char* DescribeStatus(CodecStatus status) {
     case CodecStatus::InputChanged: return "the input changed while it was read";
     case CodecStatus::InputNotRegular: return "not a regular file";
     case CodecStatus::KeyInvalid: return "CFGCODEC_KEY is not a valid key";
+    case CodecStatus::OutputNotRegular: return "the output exists and is not a regular file";
   }
   return "unknown failure";
 }

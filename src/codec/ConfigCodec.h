@@ -27,6 +27,7 @@ enum class CodecStatus : int {
   InputChanged = 7,       // the input grew or shrank while it was read
   InputNotRegular = 8,    // a folder, device, FIFO or socket
   KeyInvalid = 9,         // CFGCODEC_KEY is set to something that is not a key
+  OutputNotRegular = 10,  // a device, FIFO or socket stands at the output's name
 };
 
 struct CodecResult {

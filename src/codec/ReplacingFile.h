@@ -1,7 +1,9 @@
 // Safe replacement of an output file. The new content goes to a fresh
 // temporary file beside the target; only Commit() puts it in the target's
 // place, in one rename. Until then, and after any failure, whatever stood at
-// the target is untouched and the temporary file is removed.
+// the target is untouched and the temporary file is removed. Where the system
+// allows, the temporary file has no name until Commit(), so not even a killed
+// process leaves one behind.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +20,9 @@ class ReplacingFile {
   ~ReplacingFile();  // removes the temporary file unless committed
 
   // Creates the temporary file for `target`. False with error() set when the
-  // target's folder cannot take a new file, or the target is a folder.
+  // target's folder cannot take a new file, the target's name is too long, or
+  // something other than a regular file or a symbolic link stands at the
+  // target (targetNotRegular() then tells which).
   bool Open(const char* target);
 
   bool Write(const void* data, std::size_t size);
@@ -30,11 +34,12 @@ class ReplacingFile {
   bool Commit();
 
   int error() const { return error_; }
-  int fd() const { return handle_.get(); }
-  const std::string& temporaryPath() const { return tempPath_; }
+  bool targetNotRegular() const { return targetNotRegular_; }
 
  private:
-  bool Fail();
+  bool Fail();                // failure with errno's value
+  bool Refuse(int error);     // failure with a chosen error
+  bool GiveName();            // links an unnamed temporary file under a random name
   void Discard();
 
   std::string target_;
@@ -42,5 +47,6 @@ class ReplacingFile {
   FileHandle handle_;
   unsigned keepMode_ = 0;
   bool hasKeepMode_ = false;
+  bool targetNotRegular_ = false;
   int error_ = 0;
 };

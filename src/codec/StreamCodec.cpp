@@ -36,6 +36,12 @@ ChunkSink WriteTo(ReplacingFile& output) {
   };
 }
 
+CodecResult OpenOutput(const char* path, ReplacingFile& output) {
+  if (output.Open(path)) return {};
+  if (output.targetNotRegular()) return {CodecStatus::OutputNotRegular, 0};
+  return {CodecStatus::OutputNotWritable, output.error()};
+}
+
 CodecResult Committed(ReplacingFile& output) {
   if (output.Commit()) return {};
   return {CodecStatus::WriteFailed, output.error()};
@@ -92,7 +98,7 @@ CodecResult DecodeFileToSink(InputFile& input, std::uint32_t key, const ChunkSin
 CodecResult EncodeStreamToFile(int fd, const char* outputPath, std::uint32_t key,
                                std::uint64_t length) {
   ReplacingFile output;
-  if (!output.Open(outputPath)) return {CodecStatus::OutputNotWritable, output.error()};
+  if (const CodecResult r = OpenOutput(outputPath, output); !r.ok()) return r;
 
   // The checksum is known only at the end of the stream: the header goes out
   // with a zero checksum and is patched before the file is put in place.
@@ -115,7 +121,7 @@ CodecResult DecodeStreamToFile(int fd, const char* outputPath, std::uint32_t key
   if (!header.result.ok()) return header.result;
 
   ReplacingFile output;
-  if (!output.Open(outputPath)) return {CodecStatus::OutputNotWritable, output.error()};
+  if (const CodecResult r = OpenOutput(outputPath, output); !r.ok()) return r;
   const std::uint64_t payload = length == kReadToEnd ? kReadToEnd : length - kHeaderSize;
   const PumpResult pumped = PumpPayload(fd, payload, PayloadDirection::Decode, key, WriteTo(output));
   if (!pumped.result.ok()) return pumped.result;

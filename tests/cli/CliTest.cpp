@@ -2,6 +2,8 @@
 // default output names, failures that name their path and leave outputs
 // alone, check's verdicts, usage errors, key selection, help and version.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 
@@ -201,6 +203,41 @@ TEST(CliInput, MissingOrNotRegularInputFailsWithItsReason) {
   EXPECT_EQ(folder.err, "cfgcodec: " + dir.path().string() + ": not a regular file\n");
   EXPECT_TRUE(folder.out.empty());
   EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(CliMessages, ControlCharactersInNamesAreEscapedSoEachFailureStaysOneLine) {
+  TempDir dir;
+  const std::string odd = dir.file("a\nb\rc.ini");
+  const RunResult r = RunCfgcodec({"decode", "-o", dir.file("out"), odd});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cfgcodec: " + dir.file("a\\x0Ab\\x0Dc.ini") +
+                       ": cannot read the input: No such file or directory\n");
+
+  WriteBytes(odd, LibraryEncode(ToBytes("a=1\n"), kKey));
+  const RunResult check = RunCfgcodec({"check", odd});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, ToBytes(dir.file("a\\x0Ab\\x0Dc.ini") + ": encoded, checksum ok\n"));
+}
+
+TEST(CliOutputFolder, DeviceOrFifoAtTheOutputIsRefusedAndStaysInPlace) {
+  TempDir dir;
+  WriteBytes(dir.file("in"), ToBytes("a=1\n"));
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> targets{fifo};
+  // A private copy of /dev/null, so a regression cannot replace the real one.
+  const std::string device = dir.file("null");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) targets.push_back(device);
+  for (const std::string& target : targets) {
+    const RunResult r = RunCfgcodec({"encode", "-o", target, dir.file("in")});
+    EXPECT_EQ(r.status, 1) << target;
+    EXPECT_EQ(r.err, "cfgcodec: " + target + ": the output exists and is not a regular file\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  if (targets.size() > 1) {
+    EXPECT_TRUE(std::filesystem::is_character_file(device));
+  }
+  EXPECT_EQ(dir.entries().size(), targets.size() + 1);
 }
 
 struct BadInputCase {

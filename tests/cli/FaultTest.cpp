@@ -64,6 +64,24 @@ std::uint64_t SizeOr0(const fs::path& path) {
   return error ? 0 : size;
 }
 
+// How much of its new output the running program `pid` has written into
+// `folder`: the size of the file it holds open there. The file may have no
+// name yet (the system's unnamed temporary files) or a named temporary one.
+std::uint64_t BytesBeingWritten(pid_t pid, const fs::path& folder) {
+  const fs::path descriptors = fs::path("/proc") / std::to_string(pid) / "fd";
+  const std::string prefix = folder.string() + "/";
+  std::uint64_t largest = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (error || !target.string().starts_with(prefix)) continue;
+    const std::string name = target.string().substr(prefix.size());
+    if (!name.starts_with("#") && !name.starts_with(".cfgcodec-")) continue;
+    largest = std::max(largest, SizeOr0(entry.path()));
+  }
+  return largest;
+}
+
 // Starts cfgcodec with `args`, its outputs going nowhere and CFGCODEC_KEY unset.
 pid_t Start(const std::vector<std::string>& args) {
   std::vector<std::string> argv{CFGCODEC_PROGRAM};
@@ -88,8 +106,9 @@ pid_t Start(const std::vector<std::string>& args) {
 // SIGKILL while a large output replaces an existing one, at several points of
 // the write: the moment the new file appears, a quarter, half and nearly all of
 // it written. Afterwards the output is byte for byte the old file or the
-// complete new one. A killed process cannot remove its temporary file; that
-// leftover is all it may leave, and it never stands at the output's name.
+// complete new one. The new file has no name while it is written, so a kill
+// then leaves nothing; only a kill in the instant between naming it and the
+// rename can leave a temporary file, and that never stands at the output's name.
 
 struct KillCase {
   const char* name;
@@ -124,8 +143,8 @@ TEST_P(KilledWhileWriting, OutputIsTheOldOrTheCompleteNewFile) {
     bool killed = false;
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
-      const std::vector<std::string> temporary = TemporaryFiles(dir);
-      if (!temporary.empty() && SizeOr0(dir.path() / temporary.front()) >= threshold) {
+      const std::uint64_t written = BytesBeingWritten(child, dir.path());
+      if (written > 0 && written >= threshold) {
         ::kill(child, SIGKILL);
         killed = true;
         ::waitpid(child, &status, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 
 #include "ConfigCodec.h"
+#include "ReplacingFile.h"
 #include "ScrambleKey.h"
 #include "TempDir.h"
 
@@ -228,6 +230,52 @@ TEST_F(CodecFiles, FolderAsOutputFailsAndStaysAFolder) {
   EXPECT_EQ(EncodeConfigFileStatus(plain.c_str(), encoded.c_str(), kKey).status,
             CodecStatus::OutputNotWritable);
   EXPECT_TRUE(std::filesystem::is_directory(encoded));
+}
+
+TEST_F(CodecFiles, FifoOrDeviceAtOutputIsRefusedAndStaysInPlace) {
+  WriteBytes(plain, ToBytes("abc"));
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> targets{fifo};
+  // A private copy of /dev/null, so a regression cannot replace the real one.
+  const std::string device = dir.file("null");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) targets.push_back(device);
+  for (const std::string& target : targets) {
+    EXPECT_EQ(EncodeConfigFileStatus(plain.c_str(), target.c_str(), kKey).status,
+              CodecStatus::OutputNotRegular)
+        << target;
+    EXPECT_FALSE(std::filesystem::is_regular_file(target)) << target;
+  }
+  EXPECT_EQ(dir.entries().size(), targets.size() + 1);
+}
+
+// A process that dies while writing (killed, or ended without unwinding)
+// leaves no temporary file behind where the system has unnamed files.
+TEST_F(CodecFiles, WriterEndedPartWayLeavesNothingBehind) {
+  WriteBytes(encoded, ToBytes("old"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ReplacingFile output;
+    const Bytes some = RandomBytes(100000, 6);
+    const bool wrote = output.Open(encoded.c_str()) && output.Write(some.data(), some.size());
+    ::_exit(wrote ? 0 : 1);  // no destructor runs, as after SIGKILL
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadBytes(encoded), ToBytes("old"));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"encoded.ini"});
+}
+
+TEST_F(CodecFiles, OutputNameTooLongIsRefusedBeforeAnythingIsWritten) {
+  WriteBytes(plain, ToBytes("abc"));
+  const std::string target = dir.file(std::string(300, 'n'));
+  const CodecResult r = EncodeConfigFileStatus(plain.c_str(), target.c_str(), kKey);
+  EXPECT_EQ(r.status, CodecStatus::OutputNotWritable);
+  EXPECT_EQ(r.systemError, ENAMETOOLONG);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain.ini"});
 }
 
 TEST_F(CodecFiles, InputsThatAreNotRegularFilesAreRefused) {

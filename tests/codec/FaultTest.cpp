@@ -562,12 +562,9 @@ TEST(TooLongPaths, AreRefusedWithNameTooLong) {
       EXPECT_EQ(asInput.status, CodecStatus::InputUnreadable) << direction.name << " " << tooLong.size();
       EXPECT_EQ(asInput.systemError, ENAMETOOLONG) << direction.name << " " << tooLong.size();
     }
-    // The name may be found too long when the new file is created or only when
-    // it is renamed into place; either way the reason is the system's.
+    // Found too long before anything is written, not at the final rename.
     const CodecResult asOutput = EncodeConfigFileStatus(plain.c_str(), tooLong.c_str(), kKey);
-    EXPECT_TRUE(asOutput.status == CodecStatus::OutputNotWritable ||
-                asOutput.status == CodecStatus::WriteFailed)
-        << Describe(asOutput);
+    EXPECT_EQ(asOutput.status, CodecStatus::OutputNotWritable) << Describe(asOutput);
     EXPECT_EQ(asOutput.systemError, ENAMETOOLONG) << tooLong.size();
   }
   EXPECT_TRUE(fs::is_empty(deep));

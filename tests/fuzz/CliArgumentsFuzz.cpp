@@ -111,13 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool checkVerdict = status == 1 && split.args.front() == "check";
   if (status == 0) FUZZ_CHECK(errors.str().empty());
   if (status != 0 && !checkVerdict) FUZZ_CHECK(!errors.str().empty());
-  // Messages quote paths and arguments as they are, so a line break inside one
-  // splits its message over two lines; only arguments without one are held to
-  // the one-line form.
-  const bool lineBreakInArguments = std::any_of(split.args.begin(), split.args.end(), [](const auto& a) {
-    return a.find_first_of("\r\n") != std::string::npos;
-  });
-  if (!lineBreakInArguments) FUZZ_CHECK(OnlyProgramLines(errors.str()));
+  // Control characters in paths and arguments are escaped, so every failure
+  // stays one "cfgcodec: ..." line whatever the arguments hold.
+  FUZZ_CHECK(OnlyProgramLines(errors.str()));
   if (status != 0) FUZZ_CHECK(StateOf(sandbox.dir.path()) == sandbox.initial);
   // A temporary file of the safe replace, unless an argument chose that name.
   for (const std::string& name : FolderEntries(sandbox.dir.path())) {

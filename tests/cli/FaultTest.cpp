@@ -41,13 +41,6 @@ std::vector<std::string> TemporaryFiles(const TempDir& dir) {
   return names;
 }
 
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The whole file in one read; the byte-wise ReadBytes is slow on files this big
 // in unoptimised builds.
 Bytes ReadLarge(const std::string& path) {
@@ -299,7 +292,7 @@ TEST_F(OddPaths, LeadingDashNeedsAPathOrDoubleDash) {
   const RunResult asOption = RunCfgcodec({"encode", "-v.ini"}, inWork);
   EXPECT_EQ(asOption.status, 2);
   EXPECT_EQ(Lines(asOption.err).size(), 1u) << asOption.err;
-  EXPECT_EQ(Entries(work), std::vector<std::string>{"-v.ini"});
+  EXPECT_EQ(FolderEntries(work), std::vector<std::string>{"-v.ini"});
 
   // Written as a path, or after "--", it is a file; so is an output named "-o".
   const RunResult asPath = RunCfgcodec({"encode", "-o", "./-o", "./-v.ini"}, inWork);
@@ -307,7 +300,7 @@ TEST_F(OddPaths, LeadingDashNeedsAPathOrDoubleDash) {
   const RunResult afterDashes = RunCfgcodec({"decode", "-o", "back.ini", "--", "-o"}, inWork);
   ASSERT_EQ(afterDashes.status, 0) << afterDashes.err;
   EXPECT_EQ(ReadBytes(work + "/back.ini"), content);
-  EXPECT_EQ(Entries(work), (std::vector<std::string>{"-o", "-v.ini", "back.ini"}));
+  EXPECT_EQ(FolderEntries(work), (std::vector<std::string>{"-o", "-v.ini", "back.ini"}));
 }
 
 TEST_F(OddPaths, NamesPastTheLimitFailWithTheSystemsReason) {

@@ -48,19 +48,6 @@ std::string Describe(const CodecResult& r) {
          std::to_string(static_cast<int>(r.status)) + ", error " + std::to_string(r.systemError) + ")";
 }
 
-std::string EntriesText(const std::vector<std::string>& names) {
-  std::string text;
-  for (const auto& name : names) text += "[" + name + "]";
-  return text;
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The whole file in one read; ReadBytes goes byte by byte, slowly in
 // unoptimised builds, and some files here are read hundreds of times.
 Bytes ReadWhole(const std::string& path) {
@@ -141,12 +128,12 @@ TEST_P(DiskFull, FailsWithNoSpaceLeavesEarlierOutputAndNoTemporaryFile) {
       }
       ::close(fd);
     }
-    const std::vector<std::string> before = Entries(small);
+    const std::vector<std::string> before = FolderEntries(small);
 
     const CodecResult r = c.direction.operation(input.c_str(), output.c_str(), kKey);
     if (r.status != c.status || r.systemError != ENOSPC) return "got " + Describe(r);
     if (ReadBytes(output) != earlier) return "the earlier output changed";
-    if (Entries(small) != before) return "left behind: " + EntriesText(Entries(small));
+    if (FolderEntries(small) != before) return "left behind: " + EntriesText(FolderEntries(small));
 
     // Where room can be made, the same call then succeeds: it was the space
     // that failed it, nothing else.

@@ -37,5 +37,3 @@ bool ReferenceIsSound(std::span<const std::uint8_t> file);
 // coverage instrumentation makes slow for the large files some targets write.
 Bytes ReadWhole(const std::string& path);
 
-// Names in `folder`, sorted; empty when the folder cannot be listed.
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder);

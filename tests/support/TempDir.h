@@ -24,6 +24,11 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Names in `folder`, sorted; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+// "[a][b]": a folder listing for failure messages.
+std::string EntriesText(const std::vector<std::string>& names);
+
 Bytes ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes RandomBytes(std::size_t size, std::uint32_t seed);

@@ -30,19 +30,6 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 const Bytes kPlainIni = ToBytes("[Board]\r\nName=X1\r\nFan=auto\r\n");
 
-std::string EntriesText(const std::vector<std::string>& names) {
-  std::string text;
-  for (const auto& name : names) text += "[" + name + "]";
-  return text;
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Inputs live in one folder; the process works in another, where the decoded
 // copies land. The built-in key applies throughout.
 class AccessorFaults : public ::testing::Test {
@@ -86,20 +73,20 @@ TEST_F(AccessorFaults, WorkingFolderTooFullForTheCopy) {
     for (const bool earlierCopy : {false, true}) {
       const Bytes earlier = ToBytes("an earlier copy");
       if (earlierCopy) WriteBytes("big.ini.IAE", earlier);
-      const std::vector<std::string> before = Entries(small);
+      const std::vector<std::string> before = FolderEntries(small);
       IniAccessorEx accessor(path.c_str());
       if (accessor.IsOpen() || !accessor.GetPath().empty()) return "the open succeeded";
-      if (Entries(small) != before) return "left behind: " + EntriesText(Entries(small));
+      if (FolderEntries(small) != before) return "left behind: " + EntriesText(FolderEntries(small));
       if (earlierCopy && ReadBytes("big.ini.IAE") != earlier) return "the earlier copy changed";
       accessor.Close();
-      if (Entries(small) != before) return "Close changed: " + EntriesText(Entries(small));
+      if (FolderEntries(small) != before) return "Close changed: " + EntriesText(FolderEntries(small));
     }
     fs::remove("big.ini.IAE");
     // A copy that fits still works on the same small folder.
     IniAccessorEx accessor(fits.c_str());
     if (!accessor.IsOpen() || ReadBytes("fits.ini.IAE") != kPlainIni) return "a small copy failed";
     accessor.Close();
-    return Entries(small).empty() ? "" : "after Close: " + EntriesText(Entries(small));
+    return FolderEntries(small).empty() ? "" : "after Close: " + EntriesText(FolderEntries(small));
   });
   if (!outcome.available) GTEST_SKIP() << "no small filesystem here: " << outcome.failure;
   EXPECT_EQ(outcome.failure, "");

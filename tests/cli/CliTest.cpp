@@ -2,8 +2,6 @@
 // default output names, failures that name their path and leave outputs
 // alone, check's verdicts, usage errors, key selection, help and version.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <filesystem>
 
@@ -222,20 +220,14 @@ TEST(CliMessages, ControlCharactersInNamesAreEscapedSoEachFailureStaysOneLine) {
 TEST(CliOutputFolder, DeviceOrFifoAtTheOutputIsRefusedAndStaysInPlace) {
   TempDir dir;
   WriteBytes(dir.file("in"), ToBytes("a=1\n"));
-  const std::string fifo = dir.file("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::vector<std::string> targets{fifo};
-  // A private copy of /dev/null, so a regression cannot replace the real one.
-  const std::string device = dir.file("null");
-  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) targets.push_back(device);
+  const std::vector<std::string> targets = dir.makeSpecialFiles();
   for (const std::string& target : targets) {
     const RunResult r = RunCfgcodec({"encode", "-o", target, dir.file("in")});
     EXPECT_EQ(r.status, 1) << target;
     EXPECT_EQ(r.err, "cfgcodec: " + target + ": the output exists and is not a regular file\n");
   }
-  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-  if (targets.size() > 1) {
-    EXPECT_TRUE(std::filesystem::is_character_file(device));
+  for (const std::string& target : targets) {
+    EXPECT_FALSE(std::filesystem::is_regular_file(target)) << target;
   }
   EXPECT_EQ(dir.entries().size(), targets.size() + 1);
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -234,12 +233,7 @@ TEST_F(CodecFiles, FolderAsOutputFailsAndStaysAFolder) {
 
 TEST_F(CodecFiles, FifoOrDeviceAtOutputIsRefusedAndStaysInPlace) {
   WriteBytes(plain, ToBytes("abc"));
-  const std::string fifo = dir.file("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::vector<std::string> targets{fifo};
-  // A private copy of /dev/null, so a regression cannot replace the real one.
-  const std::string device = dir.file("null");
-  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) targets.push_back(device);
+  const std::vector<std::string> targets = dir.makeSpecialFiles();
   for (const std::string& target : targets) {
     EXPECT_EQ(EncodeConfigFileStatus(plain.c_str(), target.c_str(), kKey).status,
               CodecStatus::OutputNotRegular)

@@ -1,6 +1,8 @@
 // Scratch folders and file helpers shared by the tests.
 #include "TempDir.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,15 @@ TempDir::~TempDir() {
 }
 
 std::vector<std::string> TempDir::entries() const { return FolderEntries(path_); }
+
+std::vector<std::string> TempDir::makeSpecialFiles() const {
+  const std::string fifo = file("fifo");
+  if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+  std::vector<std::string> made{fifo};
+  const std::string device = file("null");
+  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) made.push_back(device);
+  return made;
+}
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
   std::vector<std::string> names;

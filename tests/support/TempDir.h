@@ -19,6 +19,10 @@ class TempDir {
   std::string file(const std::string& name) const { return (path_ / name).string(); }
   // Names in the folder, sorted; shows leftovers such as temporary files.
   std::vector<std::string> entries() const;
+  // Files here that are not regular files: a FIFO, and (where the system lets
+  // us make one) a private copy of /dev/null, so that a test of a refusal
+  // cannot replace the real one.
+  std::vector<std::string> makeSpecialFiles() const;
 
  private:
   std::filesystem::path path_;

@@ -75,7 +75,10 @@ fuzz: fuzz-build
 # CRC-32 and scramble micro-benchmarks (Google Benchmark, against zlib and
 # libdeflate), then whole 1 GiB files against dd and cp (bench/files.sh).
 # Figures and method: bench/README.md.
-bench: build
+bench: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_BENCH=ON \
+	  -DCFGCODEC_SANITIZE=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bin/cfgcodec_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.2
 	bash bench/files.sh $(BUILD)

@@ -41,16 +41,6 @@ std::vector<std::string> TemporaryFiles(const TempDir& dir) {
   return names;
 }
 
-// The whole file in one read; the byte-wise ReadBytes is slow on files this big
-// in unoptimised builds.
-Bytes ReadLarge(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  Bytes bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 std::uint64_t SizeOr0(const fs::path& path) {
   std::error_code error;
   const auto size = fs::file_size(path, error);
@@ -123,7 +113,7 @@ TEST_P(KilledWhileWriting, OutputIsTheOldOrTheCompleteNewFile) {
     fs::copy_file(plain, expected);
   else
     fs::copy_file(encoded, expected);
-  const Bytes newBytes = ReadLarge(expected);
+  const Bytes newBytes = ReadBytes(expected);
   const Bytes oldBytes = RandomBytes(3u << 20, 32);
   const std::string output = dir.file("output.cfg");
 
@@ -150,7 +140,7 @@ TEST_P(KilledWhileWriting, OutputIsTheOldOrTheCompleteNewFile) {
       EXPECT_EQ(WEXITSTATUS(status), 0) << fraction;
     }
 
-    const Bytes after = ReadLarge(output);
+    const Bytes after = ReadBytes(output);
     EXPECT_TRUE(after == oldBytes || after == newBytes)
         << "killed at " << fraction << ": " << after.size() << " bytes, neither old nor new";
     for (const std::string& name : TemporaryFiles(dir)) fs::remove(dir.path() / name);

@@ -48,16 +48,6 @@ std::string Describe(const CodecResult& r) {
          std::to_string(static_cast<int>(r.status)) + ", error " + std::to_string(r.systemError) + ")";
 }
 
-// The whole file in one read; ReadBytes goes byte by byte, slowly in
-// unoptimised builds, and some files here are read hundreds of times.
-Bytes ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  Bytes bytes(in ? static_cast<std::size_t>(in.tellg()) : 0);
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 bool IsSoundEncoded(const Bytes& file) {
   if (file.size() < kHeaderSize || file[0] != kSignature0 || file[1] != kSignature1) return false;
   const auto stored = static_cast<std::uint32_t>(file[2] | file[3] << 8 | file[4] << 16) |
@@ -328,7 +318,7 @@ TEST(InputRewrittenMeanwhile, NeverAnUnsoundSuccess) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
       WriteBytes(output, earlier);
       const CodecResult r = direction.operation(input.c_str(), output.c_str(), kKey);
-      const Bytes result = ReadWhole(output);
+      const Bytes result = ReadBytes(output);
       if (r.ok()) {
         ++successes;
         if (decode) {

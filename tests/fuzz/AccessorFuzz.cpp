@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (ReferenceIsSound(rest) && copy.size() <= kLongestCopyPath) {
       FUZZ_CHECK(accessor.IsOpen());
       FUZZ_CHECK(accessor.GetPath() == copy);
-      FUZZ_CHECK(ReadWhole(copy) == ReferenceScramble(rest.subspan(6), BuiltInScrambleKey()));
+      FUZZ_CHECK(ReadBytes(copy) == ReferenceScramble(rest.subspan(6), BuiltInScrambleKey()));
     } else {
       FUZZ_CHECK(!accessor.IsOpen());
       FUZZ_CHECK(accessor.GetPath().empty());
@@ -79,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(FolderEntries(work.path()).empty());
   }
   FUZZ_CHECK(FolderEntries(work.path()).empty());
-  FUZZ_CHECK(ReadWhole(path) == Bytes(rest.begin(), rest.end()));
+  FUZZ_CHECK(ReadBytes(path) == Bytes(rest.begin(), rest.end()));
   return 0;
 }

@@ -55,7 +55,7 @@ FolderState StateOf(const std::filesystem::path& folder) {
   FolderState state;
   for (const std::string& name : FolderEntries(folder)) {
     const auto path = folder / name;
-    state[name] = std::filesystem::is_regular_file(path) ? ReadWhole(path.string()) : Bytes{};
+    state[name] = std::filesystem::is_regular_file(path) ? ReadBytes(path.string()) : Bytes{};
   }
   return state;
 }

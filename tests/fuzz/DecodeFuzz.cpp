@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(FolderEntries(dir.path()) == std::vector<std::string>{"input"});
     return 0;
   }
-  FUZZ_CHECK(ReadWhole(output) == ReferenceScramble(file.subspan(6), key));
+  FUZZ_CHECK(ReadBytes(output) == ReferenceScramble(file.subspan(6), key));
   FUZZ_CHECK(EncodeConfigFileStatus(output.c_str(), again.c_str(), key).ok());
-  FUZZ_CHECK(ReadWhole(again) == Bytes(file.begin(), file.end()));
+  FUZZ_CHECK(ReadBytes(again) == Bytes(file.begin(), file.end()));
   return 0;
 }

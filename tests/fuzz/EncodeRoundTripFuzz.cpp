@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decodedOk = encodedOk && DecodeConfigFile(encoded.c_str(), decoded.c_str());
   }
   FUZZ_CHECK(encodedOk);
-  FUZZ_CHECK(ReadWhole(encoded) == ReferenceEncode(payload, key));
+  FUZZ_CHECK(ReadBytes(encoded) == ReferenceEncode(payload, key));
   FUZZ_CHECK(decodedOk);
-  FUZZ_CHECK(ReadWhole(decoded) == payload);
+  FUZZ_CHECK(ReadBytes(decoded) == payload);
   FUZZ_CHECK(FolderEntries(dir.path()) == (std::vector<std::string>{"decoded", "encoded", "plain"}));
   return 0;
 }

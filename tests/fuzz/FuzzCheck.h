@@ -33,7 +33,4 @@ Bytes ReferenceEncode(std::span<const std::uint8_t> plain, std::uint32_t key);
 // matching checksum.
 bool ReferenceIsSound(std::span<const std::uint8_t> file);
 
-// The whole file in one read; TempDir's ReadBytes goes byte by byte, which the
-// coverage instrumentation makes slow for the large files some targets write.
-Bytes ReadWhole(const std::string& path);
 

@@ -5,17 +5,88 @@
 
 #include "FileIo.h"
 
+namespace {
+
+// The length of the valid UTF-8 sequence that `text` starts with, its code
+// point in `codePoint`; 0 when the first byte starts none. Overlong forms,
+// surrogates and values past U+10FFFF are not valid.
+std::size_t DecodeUtf8(std::string_view text, char32_t& codePoint) {
+  const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  char32_t value = 0;
+  // The second byte's range is narrower after some leads (Unicode Table 3-7).
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char next = byte(i);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  codePoint = value;
+  return length;
+}
+
+// Characters that, shown as they are, could make a line read as something it
+// is not: C1 controls, direction marks, embeddings, overrides and isolates,
+// and line and paragraph separators.
+bool Misleading(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void AppendByteEscape(std::string& out, unsigned char byte) {
+  char escaped[5];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  out += escaped;
+}
+
+}  // namespace
+
 std::string Printable(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7F)
+        AppendByteEscape(out, byte);
+      else
+        out += text[i];
+      ++i;
+      continue;
+    }
+    char32_t codePoint = 0;
+    const std::size_t length = DecodeUtf8(text.substr(i), codePoint);
+    if (length == 0) {
+      AppendByteEscape(out, byte);
+      ++i;
     } else {
-      out += c;
+      if (Misleading(codePoint)) {
+        char escaped[7];
+        std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(codePoint));
+        out += escaped;
+      } else {
+        out += text.substr(i, length);
+      }
+      i += length;
     }
   }
   return out;

@@ -11,18 +11,28 @@
 inline constexpr char kProgramName[] = "cfgcodec";
 inline constexpr char kStandardInputName[] = "standard input";
 inline constexpr char kStandardOutputName[] = "standard output";
+inline constexpr char kStandardErrorName[] = "standard error";
 
 struct CliFailure {
   std::string subject;  // the path concerned, or what stands for it
   std::string reason;
 };
 
-// Text from the user (paths, arguments) as a message may show it: control
-// characters become \xHH, so a line break in a name can neither split a
-// message nor fake one.
+// Text from the user (paths, arguments) as a message may show it, so that a
+// name can neither split a message, fake one, nor make it show another name:
+//   - ASCII control characters (below 0x20, and 0x7F) become \xHH;
+//   - bytes that are not part of valid UTF-8 become \xHH as well, since a
+//     terminal in another encoding may take them for controls (0x9B is CSI);
+//   - C1 controls (U+0080 to U+009F), the marks and embeddings that change the
+//     direction of text (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+//     U+2069) and the Unicode line and paragraph separators (U+2028, U+2029)
+//     become \uXXXX, their code point in four upper-case hex digits;
+//   - everything else, other UTF-8 characters included, stays as it is.
+// The result never changes when escaped again.
 std::string Printable(std::string_view text);
 
-// The path as messages show it: "-" becomes the stream it stands for.
+// The path as messages show it: "-" becomes the stream it stands for (an
+// output "-" is standard output here; standard error is named by the caller).
 std::string InputDisplayName(const std::string& path);
 std::string OutputDisplayName(const std::string& path);
 

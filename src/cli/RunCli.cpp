@@ -5,6 +5,8 @@
 
 #include "Check.h"
 #include "CommandLine.h"
+#include "DescriptorNames.h"
+#include "DescriptorStream.h"
 #include "ExitStatus.h"
 #include "Messages.h"
 #include "ScrambleKey.h"
@@ -12,16 +14,32 @@
 
 namespace {
 
+// Reports a refused descriptor name; true when there was one.
+bool Refused(const ResolvedName& name, std::ostream& err) {
+  if (name.refusal) ReportFailure(err, *name.refusal);
+  return name.refusal.has_value();
+}
+
 int RunCheck(const CliRequest& request, const CliStreams& streams) {
-  int status = kExitSuccess;
+  // Names are settled first: a refused one is a usage error, and then no file
+  // is checked at all.
+  std::vector<std::string> files;
+  bool refused = false;
   for (const std::string& file : request.files) {
+    ResolvedName name = ResolveInputName(file);
+    refused = Refused(name, streams.err) || refused;
+    files.push_back(std::move(name.path));
+  }
+  if (refused) return kExitUsage;
+
+  int status = kExitSuccess;
+  for (const std::string& file : files) {
     const CheckOutcome outcome = CheckEncodedFile(file, streams.dataIn);
     if (outcome.verdict)
       streams.out << InputDisplayName(file) << ": " << DescribeVerdict(*outcome.verdict) << '\n';
     if (outcome.failure) ReportFailure(streams.err, *outcome.failure);
     if (!outcome.sound()) status = kExitFailure;
   }
-  streams.out.flush();
   return status;
 }
 
@@ -38,34 +56,55 @@ std::optional<std::uint32_t> ResolveKey(const CliRequest& request, std::ostream&
 int RunTransform(const CliRequest& request, const CliStreams& streams) {
   TransferRequest transfer;
   transfer.transform = request.command == Command::Encode ? Transform::Encode : Transform::Decode;
-  transfer.input = request.input;
-  transfer.output = request.output.value_or(DefaultOutputPath(request.input, transfer.transform));
+  // /dev/stdin is standard input before the default output is worked out, so
+  // that output goes to standard output too, not to a file in /dev.
+  const ResolvedName input = ResolveInputName(request.input);
+  const ResolvedName output =
+      ResolveOutputName(request.output.value_or(DefaultOutputPath(input.path, transfer.transform)));
+  const bool inputRefused = Refused(input, streams.err);
+  if (Refused(output, streams.err) || inputRefused) return kExitUsage;
+  transfer.input = input.path;
+  transfer.output = output.path;
+
+  const bool toError = output.stream == StandardStream::Error;
+  transfer.outputStreamName = toError ? kStandardErrorName : kStandardOutputName;
+  const int dataOut = toError ? streams.dataErr : streams.dataOut;
 
   const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
   if (!key) return kExitUsage;
   transfer.key = *key;
 
   // Binary bytes on a terminal garble it and help nobody.
-  if (transfer.transform == Transform::Encode && transfer.output == "-" &&
-      ::isatty(streams.dataOut) == 1) {
-    ReportFailure(streams.err, {kStandardOutputName,
+  if (transfer.transform == Transform::Encode && transfer.output == "-" && ::isatty(dataOut) == 1) {
+    ReportFailure(streams.err, {transfer.outputStreamName,
                                 "is a terminal; encoded output is binary, so name a file "
                                 "with -o OUTPUT or redirect it"});
     return kExitUsage;
   }
 
-  if (const auto failure = RunTransfer(transfer, streams.dataIn, streams.dataOut)) {
+  if (const auto failure = RunTransfer(transfer, streams.dataIn, dataOut)) {
     ReportFailure(streams.err, *failure);
     return kExitFailure;
   }
   return kExitSuccess;
 }
 
-}  // namespace
-
-int RunCli(const std::vector<std::string>& args, const CliStreams& streams) {
+int Dispatch(const std::vector<std::string>& args, const CliStreams& streams) {
   const ParseOutcome parsed = ParseCommandLine(args, streams.out, streams.err);
   if (!parsed.request) return parsed.exitStatus;
   if (parsed.request->command == Command::Check) return RunCheck(*parsed.request, streams);
   return RunTransform(*parsed.request, streams);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, const CliStreams& streams) {
+  int status = Dispatch(args, streams);
+  // A verdict, help or version that never arrived must not pass for success.
+  if (!streams.out.flush()) {
+    ReportFailure(streams.err, {kStandardOutputName,
+                                DescribeCodecResult({CodecStatus::WriteFailed, StreamWriteError(streams.out)})});
+    if (status == kExitSuccess) status = kExitFailure;
+  }
+  return status;
 }

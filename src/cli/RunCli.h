@@ -7,11 +7,14 @@
 #include <vector>
 
 struct CliStreams {
-  int dataIn;          // read for INPUT "-"
-  int dataOut;         // written for OUTPUT "-"
+  int dataIn;          // read for INPUT "-" (or /dev/stdin)
+  int dataOut;         // written for OUTPUT "-" (or /dev/stdout)
   std::ostream& out;   // check lines, help, version
   std::ostream& err;   // one line per failure
+  int dataErr = -1;    // written for OUTPUT /dev/stderr; -1: such output fails
 };
 
 // `args` excludes the program name. Returns 0, 1 or 2 (see ExitStatus.h).
+// `out` is flushed before returning: text that could not be written is a
+// failure (status 1) reported on `err`.
 int RunCli(const std::vector<std::string>& args, const CliStreams& streams);

@@ -14,8 +14,9 @@ bool ConcernsOutput(CodecStatus status) {
 }
 
 CliFailure FailureOf(const CodecResult& result, const TransferRequest& request) {
-  const std::string subject = ConcernsOutput(result.status) ? OutputDisplayName(request.output)
-                                                            : InputDisplayName(request.input);
+  const std::string subject = !ConcernsOutput(result.status) ? InputDisplayName(request.input)
+                              : request.output == "-"         ? request.outputStreamName
+                                                              : OutputDisplayName(request.output);
   return {subject, DescribeCodecResult(result)};
 }
 

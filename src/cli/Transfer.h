@@ -13,6 +13,7 @@ struct TransferRequest {
   Transform transform = Transform::Encode;
   std::string input;   // "-" reads `dataIn`
   std::string output;  // "-" writes `dataOut`
+  const char* outputStreamName = kStandardOutputName;  // what messages call `dataOut`
   std::uint32_t key = 0;
 };
 

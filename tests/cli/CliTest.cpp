@@ -15,16 +15,6 @@ namespace {
 constexpr std::uint32_t kKey = 0x1234ABCDu;
 constexpr char kKeyText[] = "0x1234ABCD";
 
-// What the codec library writes for `plain` with `key`: the reference every
-// encoded output of the program must match byte for byte.
-Bytes LibraryEncode(const Bytes& plain, std::uint32_t key) {
-  TempDir dir;
-  WriteBytes(dir.file("plain"), plain);
-  const CodecResult r = EncodeConfigFileStatus(dir.file("plain").c_str(), dir.file("enc").c_str(), key);
-  EXPECT_TRUE(r.ok()) << DescribeStatus(r.status);
-  return ReadBytes(dir.file("enc"));
-}
-
 enum class Side { File, Stream };
 
 struct Mode {
@@ -217,6 +207,22 @@ TEST(CliMessages, ControlCharactersInNamesAreEscapedSoEachFailureStaysOneLine) {
   EXPECT_EQ(check.out, ToBytes(dir.file("a\\x0Ab\\x0Dc.ini") + ": encoded, checksum ok\n"));
 }
 
+// A right-to-left override would show "settings.ini" for a name that ends in
+// "ini.sgnittes", and a C1 control (here CSI, C2 9B) is read as an escape
+// sequence by many terminals: both are shown by code point instead.
+TEST(CliMessages, DirectionOverridesAndC1ControlsInNamesAreEscaped) {
+  TempDir dir;
+  const std::string odd = dir.file("evil\u202Eini.sgnittes \u0085\u009B1m");
+  WriteBytes(odd, ToBytes("[s]\n"));
+  const RunResult r = RunCfgcodec({"decode", "-o", dir.file("out"), odd});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cfgcodec: " + dir.file("evil\\u202Eini.sgnittes \\u0085\\u009B1m") +
+                       ": not an encoded configuration file\n");
+  const RunResult check = RunCfgcodec({"check", odd});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, ToBytes(dir.file("evil\\u202Eini.sgnittes \\u0085\\u009B1m") + ": not encoded\n"));
+}
+
 TEST(CliOutputFolder, DeviceOrFifoAtTheOutputIsRefusedAndStaysInPlace) {
   TempDir dir;
   WriteBytes(dir.file("in"), ToBytes("a=1\n"));
@@ -382,14 +388,27 @@ TEST(CliUsage, EncodeRefusesATerminalButDecodeMayWriteToOne) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"enc", "in.ini"}));
 }
 
+// Data, check's verdicts and the help and version text alike: what could not
+// be written is a failure, with standard output's reason, never a silent 0.
 TEST(CliOutputStream, AFailingStandardOutputIsReported) {
   TempDir dir;
   WriteBytes(dir.file("in.ini"), RandomBytes(100, 9));
   WriteBytes(dir.file("enc"), LibraryEncode(RandomBytes(100, 9), kKey));
+  WriteBytes(dir.file("good.cfg"), LibraryEncode(RandomBytes(10, 9), kKey));
+  WriteBytes(dir.file("plain.ini"), ToBytes("a=b\n"));
   RunOptions full;
   full.stdoutFile = "/dev/full";
-  for (const auto& args : {std::vector<std::string>{"encode", "-o", "-", dir.file("in.ini")},
-                           std::vector<std::string>{"decode", "--key", kKeyText, "-o", "-", dir.file("enc")}}) {
+  const std::vector<std::string> runs[] = {
+      {"encode", "-o", "-", dir.file("in.ini")},
+      {"decode", "--key", kKeyText, "-o", "-", dir.file("enc")},
+      {"check", dir.file("good.cfg")},
+      {"check", dir.file("good.cfg"), dir.file("plain.ini")},  // unsound as well: still one line
+      {"--help"},
+      {"decode", "--help"},
+      {"--version"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.front() + " " + args.back());
     const RunResult r = RunCfgcodec(args, full);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "cfgcodec: standard output: writing the output failed: No space left on device\n");

@@ -1,5 +1,6 @@
 // Faults the cfgcodec program must survive: being killed while it replaces a
-// large output, inputs that are not regular files, and odd paths.
+// large output, a file size limit, inputs that are not regular files, and odd
+// paths.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -154,6 +155,61 @@ TEST_P(KilledWhileWriting, OutputIsTheOldOrTheCompleteNewFile) {
 const KillCase kKillCases[] = {{"encode", "encode"}, {"decode", "decode"}};
 INSTANTIATE_TEST_SUITE_P(Cases, KilledWhileWriting, ::testing::ValuesIn(kKillCases),
                          [](const ::testing::TestParamInfo<KillCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// ---------------------------------------------------------------------------
+// A file size limit below the output's size (ulimit -f): the write fails with
+// the system's reason and status 1 instead of SIGXFSZ ending the program
+// without a word, and an existing output keeps its old bytes. For standard
+// input to standard output the limit meets the temporary copy.
+
+struct SizeLimitCase {
+  const char* name;
+  const char* subcommand;
+  bool fromStandardInput;
+  bool toStandardOutput;
+  const char* subject;  // what the message names: "OUT" for the output file
+};
+
+class SizeLimit : public ::testing::TestWithParam<SizeLimitCase> {};
+
+TEST_P(SizeLimit, WriteFailsWithAMessageAndKeepsTheOldOutput) {
+  const SizeLimitCase& c = GetParam();
+  constexpr rlim_t kLimit = 64 * 1024;
+  TempDir dir;
+  const Bytes plain = RandomBytes(4 * kLimit, 41);
+  const bool decode = std::string(c.subcommand) == "decode";
+  const Bytes input = decode ? LibraryEncode(plain, BuiltInScrambleKey()) : plain;
+  const Bytes oldOutput = ToBytes("the old output, kept\n");
+  WriteBytes(dir.file("in"), input);
+  WriteBytes(dir.file("out"), oldOutput);
+
+  RunOptions options;
+  options.fileSizeLimit = kLimit;
+  options.env["TMPDIR"] = dir.path().string();
+  if (c.fromStandardInput) options.input = input;
+  const RunResult r = RunCfgcodec({c.subcommand, "-o", c.toStandardOutput ? "-" : dir.file("out"),
+                                   c.fromStandardInput ? "-" : dir.file("in")},
+                                  options);
+  EXPECT_EQ(r.status, 1);
+  const std::string subject = std::string(c.subject) == "OUT" ? dir.file("out") : c.subject;
+  EXPECT_EQ(r.err.rfind("cfgcodec: " + subject + ": ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out.size() << " bytes on standard output";
+  EXPECT_EQ(ReadBytes(dir.file("out")), oldOutput);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in", "out"}));
+}
+
+const SizeLimitCase kSizeLimitCases[] = {
+    {"encode_file_to_file", "encode", false, false, "OUT"},
+    {"decode_file_to_file", "decode", false, false, "OUT"},
+    {"encode_stdin_to_file", "encode", true, false, "OUT"},
+    {"decode_stdin_to_stdout", "decode", true, true, "standard input"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, SizeLimit, ::testing::ValuesIn(kSizeLimitCases),
+                         [](const ::testing::TestParamInfo<SizeLimitCase>& param) {
                            return std::string(param.param.name);
                          });
 

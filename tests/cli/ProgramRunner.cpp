@@ -3,6 +3,7 @@
 #include "ProgramRunner.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+
+#include "ConfigCodec.h"
 
 extern char** environ;
 
@@ -62,7 +65,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// A pseudo-terminal's secondary side, opened for the child's standard output.
+// A pseudo-terminal's secondary side, opened for one of the child's outputs.
+// Raw mode keeps line ends as written, so what arrives can be compared.
 struct Terminal {
   int primary = -1;
   int secondary = -1;
@@ -72,6 +76,24 @@ struct Terminal {
       throw std::runtime_error("no pseudo-terminal");
     secondary = ::open(::ptsname(primary), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (secondary < 0) throw std::runtime_error("cannot open the pseudo-terminal");
+    termios mode{};
+    if (::tcgetattr(secondary, &mode) == 0) {
+      ::cfmakeraw(&mode);
+      ::tcsetattr(secondary, TCSANOW, &mode);
+    }
+  }
+  // What the child wrote, once it has ended: the parent still holds the
+  // secondary side open, so the bytes wait in the terminal's buffer.
+  std::string Drain() const {
+    ::fcntl(primary, F_SETFL, O_NONBLOCK);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(primary, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return text;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
   }
   ~Terminal() {
     if (secondary >= 0) ::close(secondary);
@@ -91,8 +113,9 @@ RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& op
   std::vector<char*> envPointers = Pointers(env);
 
   Pipe in, out, err;
-  std::optional<Terminal> terminal;
+  std::optional<Terminal> terminal, errTerminal;
   if (options.stdoutTerminal) terminal.emplace();
+  if (options.stderrTerminal) errTerminal.emplace();
   int stdoutFile = -1;
   if (!options.stdoutFile.empty()) {
     stdoutFile = ::open(options.stdoutFile.c_str(), O_WRONLY | O_CLOEXEC);
@@ -107,10 +130,17 @@ RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& op
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     ::signal(SIGPIPE, SIG_DFL);
+    // The program meets a size limit with SIGXFSZ at its default, as from a
+    // shell, whatever this process does with the signal.
+    ::signal(SIGXFSZ, SIG_DFL);
+    if (options.fileSizeLimit) {
+      const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+    }
     ::dup2(options.input ? in.read : devNull, STDIN_FILENO);
     const int childOut = terminal ? terminal->secondary : stdoutFile >= 0 ? stdoutFile : out.write;
     ::dup2(childOut, STDOUT_FILENO);
-    ::dup2(err.write, STDERR_FILENO);
+    ::dup2(errTerminal ? errTerminal->secondary : err.write, STDERR_FILENO);
     if (!options.workingFolder.empty() && ::chdir(options.workingFolder.c_str()) != 0) ::_exit(126);
     ::execve(argvPointers[0], argvPointers.data(), envPointers.data());
     ::_exit(127);
@@ -172,7 +202,16 @@ RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& op
   while (::waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (errTerminal) result.err = errTerminal->Drain();
   return result;
+}
+
+Bytes LibraryEncode(const Bytes& plain, std::uint32_t key) {
+  TempDir dir;
+  WriteBytes(dir.file("plain"), plain);
+  const CodecResult r = EncodeConfigFileStatus(dir.file("plain").c_str(), dir.file("enc").c_str(), key);
+  if (!r.ok()) throw std::runtime_error(std::string("library encode failed: ") + DescribeStatus(r.status));
+  return ReadBytes(dir.file("enc"));
 }
 
 std::vector<std::string> Lines(const std::string& text) {

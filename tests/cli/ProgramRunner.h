@@ -1,7 +1,11 @@
 // Runs the real cfgcodec program as a child process: arguments, environment,
-// working folder and standard input in; exit status and both outputs back.
+// working folder, limits and standard input in; exit status and both outputs
+// back. Also the library's encoding, which the program's output must match.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +19,8 @@ struct RunOptions {
   std::string workingFolder;                // empty: the test's own
   std::string stdoutFile;                   // write standard output here instead of capturing it
   bool stdoutTerminal = false;              // standard output is a pseudo-terminal
+  bool stderrTerminal = false;              // standard error is one; what reaches it is still `err`
+  std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
 };
 
 struct RunResult {
@@ -24,6 +30,10 @@ struct RunResult {
 };
 
 RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// What the codec library writes for `plain` with `key`: the reference every
+// encoded output of the program must match byte for byte.
+Bytes LibraryEncode(const Bytes& plain, std::uint32_t key);
 
 // Lines of `text` without their line ends.
 std::vector<std::string> Lines(const std::string& text);

@@ -1,0 +1,40 @@
+// The descriptor-backed output stream of the command line.
+#include "DescriptorStream.h"
+
+#include <cerrno>
+
+#include "FileIo.h"
+
+DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+bool DescriptorBuffer::Drain() {
+  if (error_ != 0) return false;
+  const auto pending = static_cast<std::size_t>(pptr() - pbase());
+  if (pending != 0 && !WriteFully(fd_, pbase(), pending)) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return true;
+}
+
+DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
+  if (!Drain()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+int DescriptorBuffer::sync() { return Drain() ? 0 : -1; }
+
+DescriptorStream::DescriptorStream(int fd) : std::ostream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
+
+DescriptorStream::~DescriptorStream() { buffer_.pubsync(); }
+
+int StreamWriteError(const std::ostream& stream) {
+  const auto* buffer = dynamic_cast<const DescriptorBuffer*>(stream.rdbuf());
+  return buffer != nullptr ? buffer->error() : 0;
+}

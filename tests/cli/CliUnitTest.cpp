@@ -1,0 +1,170 @@
+// Pieces of the command line tested in-process: how messages escape names,
+// which paths are descriptor names, and the descriptor-backed text stream
+// that remembers why a write failed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "DescriptorNames.h"
+#include "DescriptorStream.h"
+#include "Messages.h"
+
+namespace {
+
+struct EscapeCase {
+  const char* name;
+  std::string text;
+  std::string shown;
+};
+
+// Boundaries on both sides of every escaped range, valid UTF-8 that must pass
+// untouched, and the ways a byte sequence can fail to be UTF-8.
+const EscapeCase kEscapeCases[] = {
+    {"plain ASCII", "dir/my config.ini", "dir/my config.ini"},
+    {"backslash stays", "a\\x41", "a\\x41"},
+    {"line feed and carriage return", "a\nb\rc", "a\\x0Ab\\x0Dc"},
+    {"NUL, escape and DEL", std::string("\0\x1B\x7F", 3), "\\x00\\x1B\\x7F"},
+    {"two-byte letter", "caf\xC3\xA9", "caf\xC3\xA9"},
+    {"three-byte characters", "\xE8\xA8\xAD\xE5\xAE\x9A.ini", "\xE8\xA8\xAD\xE5\xAE\x9A.ini"},
+    {"four-byte character", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    {"highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    {"first C1 control", "\xC2\x80", "\\u0080"},
+    {"CSI", "\xC2\x9B" "1m", "\\u009B1m"},
+    {"last C1 control", "\xC2\x9F", "\\u009F"},
+    {"no-break space after C1", "\xC2\xA0", "\xC2\xA0"},
+    {"arabic letter mark", "\xD8\x9C", "\\u061C"},
+    {"arabic semicolon before it", "\xD8\x9B", "\xD8\x9B"},
+    {"zero width joiner stays", "\xE2\x80\x8D", "\xE2\x80\x8D"},
+    {"left-to-right mark", "\xE2\x80\x8E", "\\u200E"},
+    {"right-to-left mark", "\xE2\x80\x8F", "\\u200F"},
+    {"hyphen after the marks", "\xE2\x80\x90", "\xE2\x80\x90"},
+    {"line separator", "\xE2\x80\xA8", "\\u2028"},
+    {"paragraph separator", "\xE2\x80\xA9", "\\u2029"},
+    {"left-to-right embedding", "\xE2\x80\xAA", "\\u202A"},
+    {"right-to-left override in a name", "evil\xE2\x80\xAEini.txt", "evil\\u202Eini.txt"},
+    {"narrow no-break space after overrides", "\xE2\x80\xAF", "\xE2\x80\xAF"},
+    {"before the isolates", "\xE2\x81\xA5", "\xE2\x81\xA5"},
+    {"left-to-right isolate", "\xE2\x81\xA6", "\\u2066"},
+    {"pop directional isolate", "\xE2\x81\xA9", "\\u2069"},
+    {"after the isolates", "\xE2\x81\xAA", "\xE2\x81\xAA"},
+    {"lone continuation byte", "\x9B" "1m", "\\x9B1m"},
+    {"Latin-1 name", "caf\xE9.ini", "caf\\xE9.ini"},
+    {"sequence cut at the end", "a\xE2\x80", "a\\xE2\\x80"},
+    {"sequence cut by ASCII", "\xE2\x80" "a", "\\xE2\\x80a"},
+    {"overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
+    {"overlong three bytes", "\xE0\x80\x80", "\\xE0\\x80\\x80"},
+    {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+    {"past U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+    {"never a lead byte", "\xF8\x88\x80\x80\x80", "\\xF8\\x88\\x80\\x80\\x80"},
+};
+
+TEST(Printable, EscapesWhatCouldMisleadAndNothingElse) {
+  for (const EscapeCase& c : kEscapeCases) {
+    EXPECT_EQ(Printable(c.text), c.shown) << c.name;
+    // Messages escape names that were already escaped for display.
+    EXPECT_EQ(Printable(c.shown), c.shown) << c.name << ", escaped twice";
+  }
+}
+
+TEST(Printable, ReportFailureEscapesSubjectAndReason) {
+  std::ostringstream err;
+  ReportFailure(err, {"a\xE2\x80\xAE\n", "bad\x9B"});
+  EXPECT_EQ(err.str(), "cfgcodec: a\\u202E\\x0A: bad\\x9B\n");
+}
+
+struct NameCase {
+  const char* path;
+  std::optional<int> descriptor;
+};
+
+TEST(NamedDescriptor, KnowsTheSystemsSpellingsOnly) {
+  const NameCase cases[] = {
+      {"/dev/stdin", 0},
+      {"/dev/stdout", 1},
+      {"/dev/stderr", 2},
+      {"/dev/fd/0", 0},
+      {"/dev/fd/17", 17},
+      {"/proc/self/fd/1", 1},
+      {"/proc/thread-self/fd/2", 2},
+      {"//dev///stdout", 1},
+      {"/dev/./fd/./1", 1},
+      {"/dev/fd/01", kUnusableDescriptor},
+      {"/dev/fd/-1", kUnusableDescriptor},
+      {"/dev/fd/+1", kUnusableDescriptor},
+      {"/dev/fd/1x", kUnusableDescriptor},
+      {"/dev/fd/2147483648", kUnusableDescriptor},
+      {"/proc/self/fd/", std::nullopt},
+      {"/dev/fd", std::nullopt},
+      {"/dev/stdout/x", std::nullopt},
+      {"/dev/stdouts", std::nullopt},
+      {"dev/stdout", std::nullopt},
+      {"/dev/../dev/stdout", std::nullopt},
+      {"/proc/1/fd/1", std::nullopt},
+      {"-", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(NamedDescriptor(c.path), c.descriptor) << c.path;
+}
+
+// A pipe whose read side collects what the stream wrote.
+class DescriptorStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::pipe2(fds_, O_CLOEXEC), 0); }
+  void TearDown() override {
+    for (const int fd : fds_)
+      if (fd >= 0) ::close(fd);
+  }
+  std::string ReadAll() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+  }
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(DescriptorStreamTest, TextOfAnyLengthArrivesWhole) {
+  // More than the pipe's and the stream's buffers hold would not fit unread;
+  // a few buffers' worth shows the refills.
+  const std::string text = std::string(20000, 'x') + "\nend\n";
+  {
+    DescriptorStream stream(fds_[1]);
+    stream << text;
+    EXPECT_TRUE(stream.flush());
+    EXPECT_EQ(StreamWriteError(stream), 0);
+  }
+  EXPECT_EQ(ReadAll(), text);
+}
+
+TEST(DescriptorStream, AFailedWriteKeepsItsReasonAndTheStreamStaysFailed) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  {
+    DescriptorStream stream(full);
+    stream << "verdict\n";
+    EXPECT_FALSE(stream.flush());
+    EXPECT_EQ(StreamWriteError(stream), ENOSPC);
+    stream.clear();
+    stream << "more";
+    EXPECT_FALSE(stream.flush());
+    EXPECT_EQ(StreamWriteError(stream), ENOSPC);
+  }
+  ::close(full);
+
+  DescriptorStream closed(-1);
+  closed << "x";
+  EXPECT_FALSE(closed.flush());
+  EXPECT_EQ(StreamWriteError(closed), EBADF);
+
+  const std::ostringstream other;
+  EXPECT_EQ(StreamWriteError(other), 0);
+}
+
+}  // namespace

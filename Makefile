@@ -12,7 +12,8 @@ FUZZ_SECONDS ?= 180
 PACKAGES := cmake ninja-build g++ pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libcli11-dev \
             qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
-            xvfb xauth xdotool hyperfine time clang libclang-rt-14-dev valgrind
+            xvfb xauth xdotool hyperfine time clang libclang-rt-14-dev valgrind \
+            acl attr strace
 
 .PHONY: deps configure build run test test-asan test-plain bench fuzz-build test-fuzz fuzz
 

@@ -19,6 +19,8 @@ const char* DescribeStatus(CodecStatus status) {
     case CodecStatus::InputNotRegular: return "not a regular file";
     case CodecStatus::KeyInvalid: return "CFGCODEC_KEY is not a valid key";
     case CodecStatus::OutputNotRegular: return "the output exists and is not a regular file";
+    case CodecStatus::InputSizeUnknown:
+      return "a kernel file whose size is known only once it is read; pipe it in instead";
   }
   return "unknown failure";
 }
@@ -62,4 +64,14 @@ bool EncodeConfigFile(const char* inputPath, const char* outputPath, std::uint32
 
 bool DecodeConfigFile(const char* inputPath, const char* outputPath, std::uint32_t key) {
   return DecodeConfigFileStatus(inputPath, outputPath, key).ok();
+}
+
+bool DecodeConfigFileToPrivateCopy(const char* inputPath, const char* outputPath) {
+  const KeySetting setting = ScrambleKeyFromEnvironment();
+  if (!setting.ok()) return false;
+  InputFile input;
+  if (!OpenCodecInput(inputPath, input).ok()) return false;
+  return DecodeStreamToFile(input.handle.get(), outputPath, setting.key, input.size,
+                            OutputRole::PrivateCopy)
+      .ok();
 }

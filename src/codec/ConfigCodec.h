@@ -28,6 +28,7 @@ enum class CodecStatus : int {
   InputNotRegular = 8,    // a folder, device, FIFO or socket
   KeyInvalid = 9,         // CFGCODEC_KEY is set to something that is not a key
   OutputNotRegular = 10,  // a device, FIFO or socket stands at the output's name
+  InputSizeUnknown = 11,  // a kernel file (/proc, /sys) whose size shows only as it is read
 };
 
 struct CodecResult {
@@ -51,3 +52,8 @@ bool DecodeConfigFile(const char* inputPath, const char* outputPath);
 
 bool EncodeConfigFile(const char* inputPath, const char* outputPath, std::uint32_t key);
 bool DecodeConfigFile(const char* inputPath, const char* outputPath, std::uint32_t key);
+
+// DecodeConfigFile for a short-lived plain copy: the output is readable by its
+// owner only, and whatever stands at its name (a link, another file) is
+// replaced, never followed or reused. Uses the key from the environment.
+bool DecodeConfigFileToPrivateCopy(const char* inputPath, const char* outputPath);

@@ -32,19 +32,22 @@ struct InputFile {
   std::uint64_t size = 0;
 };
 
-enum class OpenInputResult { Ok, Unreadable, NotRegularFile };
+enum class OpenInputResult { Ok, Unreadable, NotRegularFile, SizeUnknown };
 
 // Opens a regular file for reading and measures it. Opening never blocks, so a
 // FIFO without a writer is refused instead of waited on; devices, FIFOs and
-// directories are refused as not regular files. On Unreadable, errno is set.
+// directories are refused as not regular files, and files of the kernel's
+// /proc and /sys, whose measured size is not their content's, as SizeUnknown.
+// On Unreadable, errno is set.
 OpenInputResult OpenInputFile(const char* path, InputFile& file);
 
 // Reads until `size` bytes arrived or the input ended; returns the count read,
-// or -1 with errno set on an error. Interrupted reads are resumed.
+// or -1 with errno set on an error. Interrupted reads are resumed, and a
+// non-blocking descriptor is waited on rather than failed.
 std::int64_t ReadFully(int fd, void* buffer, std::size_t size);
 
 // Writes all `size` bytes or fails with errno set. Interrupted and partial
-// writes are resumed.
+// writes are resumed, and a non-blocking descriptor is waited on.
 bool WriteFully(int fd, const void* buffer, std::size_t size);
 
 // Writes all `size` bytes at `offset` without moving the file position.

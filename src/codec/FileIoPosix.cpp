@@ -1,6 +1,9 @@
 // POSIX file descriptors behind FileIo.h.
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +40,9 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
                                                                             : OpenInputResult::Unreadable;
   if (::fstat(handle.get(), &st) != 0) return OpenInputResult::Unreadable;
   if (!S_ISREG(st.st_mode) || st.st_size < 0) return OpenInputResult::NotRegularFile;
+  struct statfs fs {};
+  if (::fstatfs(handle.get(), &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC))
+    return OpenInputResult::SizeUnknown;
   // Regular files ignore O_NONBLOCK, but clear it so reads behave as usual.
   const int flags = ::fcntl(handle.get(), F_GETFL);
   if (flags < 0 || ::fcntl(handle.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
@@ -46,6 +52,22 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
   return OpenInputResult::Ok;
 }
 
+namespace {
+
+// A descriptor someone set non-blocking (a shared terminal or pipe) reports
+// EAGAIN instead of waiting; wait for it here. False with errno on a failure.
+bool WaitUntilReady(int fd, short events) {
+  struct pollfd ready {fd, events, 0};
+  for (;;) {
+    if (::poll(&ready, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
+
 std::int64_t ReadFully(int fd, void* buffer, std::size_t size) {
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
@@ -53,6 +75,7 @@ std::int64_t ReadFully(int fd, void* buffer, std::size_t size) {
     const ssize_t n = ::read(fd, out + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (WouldBlock(errno) && WaitUntilReady(fd, POLLIN)) continue;
       return -1;
     }
     if (n == 0) break;
@@ -67,13 +90,14 @@ namespace {
 // `writeSome(data, count, written)` is one write() or pwrite() call, told how
 // many bytes went out before it.
 template <typename WriteSome>
-bool WriteAll(const void* buffer, std::size_t size, WriteSome writeSome) {
+bool WriteAll(int fd, const void* buffer, std::size_t size, WriteSome writeSome) {
   const auto* in = static_cast<const unsigned char*>(buffer);
   std::size_t written = 0;
   while (written < size) {
     const ssize_t n = writeSome(in + written, size - written, written);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (WouldBlock(errno) && WaitUntilReady(fd, POLLOUT)) continue;
       return false;
     }
     if (n == 0) {
@@ -88,13 +112,13 @@ bool WriteAll(const void* buffer, std::size_t size, WriteSome writeSome) {
 }  // namespace
 
 bool WriteFully(int fd, const void* buffer, std::size_t size) {
-  return WriteAll(buffer, size, [fd](const unsigned char* data, std::size_t count, std::size_t) {
+  return WriteAll(fd, buffer, size, [fd](const unsigned char* data, std::size_t count, std::size_t) {
     return ::write(fd, data, count);
   });
 }
 
 bool WriteFullyAt(int fd, const void* buffer, std::size_t size, std::uint64_t offset) {
-  return WriteAll(buffer, size,
+  return WriteAll(fd, buffer, size,
                   [fd, offset](const unsigned char* data, std::size_t count, std::size_t written) {
                     return ::pwrite(fd, data, count, static_cast<off_t>(offset + written));
                   });

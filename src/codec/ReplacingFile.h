@@ -1,9 +1,22 @@
-// Safe replacement of an output file. The new content goes to a fresh
-// temporary file beside the target; only Commit() puts it in the target's
-// place, in one rename. Until then, and after any failure, whatever stood at
-// the target is untouched and the temporary file is removed. Where the system
-// allows, the temporary file has no name until Commit(), so not even a killed
-// process leaves one behind.
+// Safe replacement of an output file. The new content goes to a temporary
+// file first; only Commit() puts it in place, and a failure before that leaves
+// whatever stood at the target untouched and removes the temporary file.
+//
+// An output somebody named is replaced the way a careful editor saves:
+//  - only when the caller could have opened it for writing;
+//  - a symbolic link to a regular file (or to nothing yet) is followed, and
+//    the file it names is replaced, except where the kernel's
+//    protected_symlinks rule would refuse to follow it; a link to a device,
+//    FIFO or socket is refused like the thing it points to;
+//  - by rename when the new file can carry everything the old one had (owner,
+//    group, mode, extended attributes and ACLs, being its only link): then the
+//    target holds the old or the complete new content, whatever happens;
+//  - otherwise in place: the complete new content stands ready, its space
+//    reserved, before the first byte of the existing file changes. A kill
+//    during that copy can leave the file part-written; its identity is kept.
+//
+// A private copy (the accessor's decoded file) is owner-only, never follows a
+// link and replaces whatever stands at its name.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +25,17 @@
 
 #include "FileIo.h"
 
+enum class OutputRole {
+  NamedOutput,  // a file a person or a script named
+  PrivateCopy,  // a short-lived plain copy only its owner may read
+};
+
+// How Commit() puts the new content in place.
+enum class ReplaceStrategy {
+  Rename,   // a new file renamed over the target (or created under its name)
+  InPlace,  // the existing file rewritten through its own descriptor
+};
+
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -19,34 +43,41 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   ~ReplacingFile();  // removes the temporary file unless committed
 
-  // Creates the temporary file for `target`. False with error() set when the
-  // target's folder cannot take a new file, the target's name is too long, or
-  // something other than a regular file or a symbolic link stands at the
-  // target (targetNotRegular() then tells which).
-  bool Open(const char* target);
+  // Prepares the replacement of `target`. False with error() set when the
+  // target cannot be written or created, its name is too long or empty, or
+  // something other than a regular file stands there (targetNotRegular() then
+  // tells which). Everything knowable before the content is written is
+  // checked here.
+  bool Open(const char* target, OutputRole role = OutputRole::NamedOutput);
 
   bool Write(const void* data, std::size_t size);
   bool WriteAt(const void* data, std::size_t size, std::uint64_t offset);
 
-  // Gives the new file the target's permission bits (when a regular file stood
-  // there), closes it and renames it over the target. A symbolic link at the
-  // target is replaced, not followed.
+  // Puts the new content in place (see above).
   bool Commit();
 
   int error() const { return error_; }
   bool targetNotRegular() const { return targetNotRegular_; }
+  ReplaceStrategy strategy() const { return strategy_; }
+  // The file that is replaced: the target, or what a link there names.
+  const std::string& resolvedTarget() const { return target_; }
 
  private:
-  bool Fail();                // failure with errno's value
-  bool Refuse(int error);     // failure with a chosen error
-  bool GiveName();            // links an unnamed temporary file under a random name
+  bool Fail();             // failure with errno's value
+  bool Refuse(int error);  // failure with a chosen error
+  bool PrepareOverExisting(const std::string& folder);
+  bool CreateTemporary(const std::string& folder, bool needsName);
+  bool CommitByRename();
+  bool CommitInPlace();
   void Discard();
 
   std::string target_;
-  std::string tempPath_;
-  FileHandle handle_;
-  unsigned keepMode_ = 0;
-  bool hasKeepMode_ = false;
+  std::string tempPath_;  // empty while the temporary file has no name
+  int tempSlot_ = -1;     // where the named temporary file is registered for signals
+  FileHandle handle_;     // the temporary file
+  FileHandle existing_;   // the existing target, held for an in-place commit
+  unsigned finalMode_ = 0600;
+  ReplaceStrategy strategy_ = ReplaceStrategy::Rename;
   bool targetNotRegular_ = false;
   int error_ = 0;
 };

@@ -36,8 +36,8 @@ ChunkSink WriteTo(ReplacingFile& output) {
   };
 }
 
-CodecResult OpenOutput(const char* path, ReplacingFile& output) {
-  if (output.Open(path)) return {};
+CodecResult OpenOutput(const char* path, OutputRole role, ReplacingFile& output) {
+  if (output.Open(path, role)) return {};
   if (output.targetNotRegular()) return {CodecStatus::OutputNotRegular, 0};
   return {CodecStatus::OutputNotWritable, output.error()};
 }
@@ -54,6 +54,7 @@ CodecResult OpenCodecInput(const char* path, InputFile& input) {
   switch (OpenInputFile(path, input)) {
     case OpenInputResult::Ok: return {};
     case OpenInputResult::NotRegularFile: return {CodecStatus::InputNotRegular, 0};
+    case OpenInputResult::SizeUnknown: return {CodecStatus::InputSizeUnknown, 0};
     case OpenInputResult::Unreadable: break;
   }
   return {CodecStatus::InputUnreadable, errno};
@@ -96,9 +97,9 @@ CodecResult DecodeFileToSink(InputFile& input, std::uint32_t key, const ChunkSin
 }
 
 CodecResult EncodeStreamToFile(int fd, const char* outputPath, std::uint32_t key,
-                               std::uint64_t length) {
+                               std::uint64_t length, OutputRole role) {
   ReplacingFile output;
-  if (const CodecResult r = OpenOutput(outputPath, output); !r.ok()) return r;
+  if (const CodecResult r = OpenOutput(outputPath, role, output); !r.ok()) return r;
 
   // The checksum is known only at the end of the stream: the header goes out
   // with a zero checksum and is patched before the file is put in place.
@@ -115,13 +116,13 @@ CodecResult EncodeStreamToFile(int fd, const char* outputPath, std::uint32_t key
 }
 
 CodecResult DecodeStreamToFile(int fd, const char* outputPath, std::uint32_t key,
-                               std::uint64_t length) {
+                               std::uint64_t length, OutputRole role) {
   // The header is judged before the output is touched.
   const EncodedHeader header = ReadEncodedHeader(fd, length);
   if (!header.result.ok()) return header.result;
 
   ReplacingFile output;
-  if (const CodecResult r = OpenOutput(outputPath, output); !r.ok()) return r;
+  if (const CodecResult r = OpenOutput(outputPath, role, output); !r.ok()) return r;
   const std::uint64_t payload = length == kReadToEnd ? kReadToEnd : length - kHeaderSize;
   const PumpResult pumped = PumpPayload(fd, payload, PayloadDirection::Decode, key, WriteTo(output));
   if (!pumped.result.ok()) return pumped.result;

@@ -15,6 +15,7 @@
 #include "ConfigCodec.h"
 #include "FileIo.h"
 #include "PayloadPump.h"
+#include "ReplacingFile.h"
 
 // Opens `path` as the input of an operation: InputUnreadable (with the
 // system's error) or InputNotRegular when it cannot be one.
@@ -32,7 +33,11 @@ CodecResult DecodeFileToSink(InputFile& input, std::uint32_t key, const ChunkSin
 // known (a file that ends early or goes on gives InputChanged), and writes the
 // encoded or decoded result to `outputPath`, replacing it safely: a failure
 // leaves the output as it was.
+// `role` says how the output takes the place of what stands at its name (see
+// ReplacingFile.h).
 CodecResult EncodeStreamToFile(int fd, const char* outputPath, std::uint32_t key,
-                               std::uint64_t length = kReadToEnd);
+                               std::uint64_t length = kReadToEnd,
+                               OutputRole role = OutputRole::NamedOutput);
 CodecResult DecodeStreamToFile(int fd, const char* outputPath, std::uint32_t key,
-                               std::uint64_t length = kReadToEnd);
+                               std::uint64_t length = kReadToEnd,
+                               OutputRole role = OutputRole::NamedOutput);

@@ -98,7 +98,8 @@ bool IniAccessorEx::Open(const char* path) {
     return false;
   }
 
-  if (!DecodeConfigFile(m_encodedPath.get(), copyPath)) {
+  // The copy holds plain text: owner-only, whatever stood at its name.
+  if (!DecodeConfigFileToPrivateCopy(m_encodedPath.get(), copyPath)) {
     m_encodedPath.reset();
     return false;
   }

@@ -135,17 +135,6 @@ TEST_F(CodecFiles, ReplacedOutputKeepsItsPermissionsNewOneFollowsUmask) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST_F(CodecFiles, SymbolicLinkAtOutputIsReplacedNotFollowed) {
-  const std::string victim = dir.file("victim");
-  WriteBytes(victim, ToBytes("keep me"));
-  std::filesystem::create_symlink(victim, encoded);
-  WriteBytes(plain, ToBytes("[a]\n"));
-  ASSERT_TRUE(EncodeConfigFile(plain.c_str(), encoded.c_str(), kKey));
-  EXPECT_FALSE(std::filesystem::is_symlink(encoded));
-  EXPECT_EQ(ReadBytes(victim), ToBytes("keep me"));
-  EXPECT_EQ(ReadBytes(encoded).size(), 10u);
-}
-
 // Each failing decode: its reason, an existing output left byte for byte, and
 // no output or temporary file created.
 struct DecodeFailure {

@@ -254,19 +254,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputResized, ::testing::ValuesIn(kResizeCases),
 
 // Kernel files whose measured size is not their content's: /proc files measure
 // 0 bytes and read as more, many /sys files measure a page and read as less.
-TEST(InputSizeLies, KernelFilesFailEncodeAsChangedAndNeverDecode) {
-  const std::string grows = "/proc/self/status";
-  const std::string shrinks = "/sys/kernel/mm/transparent_hugepage/enabled";
+// Both are named for what they are, before anything is read or written.
+TEST(InputSizeLies, KernelFilesAreRefusedAsSuch) {
   TempDir dir;
   const std::string output = dir.file("out.ini");
-  for (const std::string& input : {grows, shrinks}) {
+  for (const std::string input : {"/proc/self/status", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
     struct stat st {};
     if (::stat(input.c_str(), &st) != 0) continue;  // not every system has both
-    const CodecResult encoded = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
-    EXPECT_EQ(encoded.status, CodecStatus::InputChanged) << input << ": " << Describe(encoded);
-    // Neither starts with the signature, so decoding stops at the header.
-    const CodecResult decoded = DecodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
-    EXPECT_EQ(decoded.status, CodecStatus::NotEncoded) << input << ": " << Describe(decoded);
+    for (const Direction& direction : {kEncode, kDecode}) {
+      const CodecResult r = direction.operation(input.c_str(), output.c_str(), kKey);
+      EXPECT_EQ(r.status, CodecStatus::InputSizeUnknown) << input << ": " << Describe(r);
+    }
     EXPECT_TRUE(dir.entries().empty()) << input;
   }
 }

@@ -2,6 +2,7 @@
 // mount,) check, and send the verdict back through a pipe.
 #include "SmallFilesystem.h"
 
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -102,6 +103,39 @@ SmallFilesystemOutcome RunOnSmallFilesystem(const std::string& folder, SmallFile
     if (size.inodes != 0) options += ",nr_inodes=" + std::to_string(size.inodes);
     if (::mount("cfgcodec-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
       unavailable("mounting a tmpfs");
+    RunCheck(out, check);
+  });
+  if (WIFEXITED(report.status) && WEXITSTATUS(report.status) == kUnavailableExit)
+    return {false, report.message};
+  return {true, Verdict(report)};
+}
+
+SmallFilesystemOutcome RunInPrivateMounts(const std::function<std::string()>& prepare,
+                                          const std::function<std::string()>& check) {
+  const ChildReport report = Forked([&](int out) {
+    auto unavailable = [out](const std::string& why) {
+      WriteAll(out, why);
+      ::_exit(kUnavailableExit);
+    };
+    if (::unshare(CLONE_NEWNS) != 0)
+      unavailable(std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno));
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      unavailable(std::string("making / private: ") + std::strerror(errno));
+    if (const std::string failed = prepare(); !failed.empty()) unavailable(failed);
+    RunCheck(out, check);
+  });
+  if (WIFEXITED(report.status) && WEXITSTATUS(report.status) == kUnavailableExit)
+    return {false, report.message};
+  return {true, Verdict(report)};
+}
+
+SmallFilesystemOutcome RunAsUnprivileged(const std::function<std::string()>& check) {
+  const ChildReport report = Forked([&](int out) {
+    const gid_t id = kUnprivilegedId;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) {
+      WriteAll(out, std::string("cannot become an unprivileged user: ") + std::strerror(errno));
+      ::_exit(kUnavailableExit);
+    }
     RunCheck(out, check);
   });
   if (WIFEXITED(report.status) && WEXITSTATUS(report.status) == kUnavailableExit)

@@ -24,6 +24,21 @@ struct SmallFilesystemSize {
   std::size_t inodes = 0;  // 0: the tmpfs default
 };
 
+// Runs `check` in a forked child with its own private mount namespace, after
+// `prepare` (which may mount anything: nothing reaches the test process). A
+// `prepare` that fails returns what failed, and the check is then skipped as
+// unavailable, as is a system without mount namespaces.
+SmallFilesystemOutcome RunInPrivateMounts(const std::function<std::string()>& prepare,
+                                          const std::function<std::string()>& check);
+
+// The unprivileged user and group tests switch to.
+inline constexpr unsigned kUnprivilegedId = 65534;
+
+// Runs `check` in a forked child as the unprivileged user and group (root can
+// switch; others skip: `available` false). Files the check needs must be
+// reachable by that user.
+SmallFilesystemOutcome RunAsUnprivileged(const std::function<std::string()>& check);
+
 // Mounts the tmpfs over `folder` (which must exist), then runs `check` there.
 // The check returns an empty string when everything held, otherwise what went
 // wrong; a check that dies takes the failure with it.

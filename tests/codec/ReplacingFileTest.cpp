@@ -1,0 +1,589 @@
+// How an output takes the place of what stands at its name: links followed
+// or refused, files the caller may not write left alone, and a replaced file
+// keeping its owner, attributes, ACLs and other names; no temporary file is
+// left or exposed along the way.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/mount.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "ConfigCodec.h"
+#include "ReplacingFile.h"
+#include "SmallFilesystem.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kKey = 0x600DCAFEu;
+const Bytes kPlain = ToBytes("[Board]\nName=X1\n");
+const Bytes kOld = ToBytes("the earlier output\n");
+
+template <typename Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) st.st_ino = 0;
+  return st;
+}
+
+std::string Describe(const CodecResult& r) {
+  return std::string(DescribeStatus(r.status)) + " (status " +
+         std::to_string(static_cast<int>(r.status)) + ", error " + std::to_string(r.systemError) + ")";
+}
+
+// The encoded form of kPlain, as a successful encode writes it.
+Bytes EncodedPlain(const TempDir& dir) {
+  const std::string in = dir.file(".reference-in"), out = dir.file(".reference-out");
+  WriteBytes(in, kPlain);
+  EXPECT_TRUE(EncodeConfigFile(in.c_str(), out.c_str(), kKey));
+  Bytes encoded = ReadBytes(out);
+  fs::remove(in);
+  fs::remove(out);
+  return encoded;
+}
+
+std::string Command(const std::string& command) {
+  std::string output;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+// A scratch folder the unprivileged user owns, with the plain input in it.
+class SharedScratch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::chown(dir.path().c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    WriteBytes(input, kPlain);
+    ASSERT_EQ(::chmod(input.c_str(), 0644), 0);
+    encoded = EncodedPlain(dir);
+  }
+
+  // A folder under the scratch folder with the given owner and mode.
+  std::string Folder(const std::string& name, uid_t owner, mode_t mode) const {
+    const std::string path = dir.file(name);
+    fs::create_directory(path);
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    return path;
+  }
+
+  // A file holding kOld with the given owner and mode.
+  static void OldFile(const std::string& path, uid_t owner, mode_t mode) {
+    WriteBytes(path, kOld);
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+
+  // Encodes the input to `output`, as the unprivileged user when asked.
+  std::string EncodeAs(bool unprivileged, const std::string& output, CodecResult& result) {
+    if (!unprivileged) {
+      result = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+      return "";
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "pipe";
+    const SmallFilesystemOutcome outcome = RunAsUnprivileged([&]() -> std::string {
+      const CodecResult r = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+      return ::write(pipeFds[1], &r, sizeof r) == sizeof r ? "" : "cannot report";
+    });
+    ::close(pipeFds[1]);
+    const bool got = ::read(pipeFds[0], &result, sizeof result) == sizeof result;
+    ::close(pipeFds[0]);
+    if (!outcome.available) return "skip: " + outcome.failure;
+    if (!outcome.failure.empty()) return outcome.failure;
+    return got ? "" : "no result from the child";
+  }
+
+  TempDir dir;
+  std::string input = dir.file("plain.ini");
+  Bytes encoded;
+};
+
+// ---------------------------------------------------------------------------
+// A link at the output's name: a link to a regular file, or to nothing yet, is
+// followed and kept; a link to anything else is refused like what it names.
+
+struct LinkCase {
+  const char* name;
+  // Makes the output link under `dir`; returns the file that should get the
+  // content, or "" when the output must be refused.
+  std::string (*make)(const TempDir& dir, const std::string& output);
+  CodecStatus status;
+  int error;
+};
+
+const LinkCase kLinkCases[] = {
+    {"to_a_file",
+     [](const TempDir& d, const std::string& out) {
+       WriteBytes(d.file("victim"), kOld);
+       fs::create_symlink(d.file("victim"), out);
+       return d.file("victim");
+     },
+     CodecStatus::Success, 0},
+    {"to_nothing_yet",
+     [](const TempDir& d, const std::string& out) {
+       fs::create_symlink(d.file("new.cfg"), out);
+       return d.file("new.cfg");
+     },
+     CodecStatus::Success, 0},
+    {"relative_chain",
+     [](const TempDir& d, const std::string& out) {
+       fs::create_directory(d.file("sub"));
+       WriteBytes(d.file("sub/victim"), kOld);
+       fs::create_symlink("victim", d.file("sub/middle"));
+       fs::create_symlink("sub/middle", out);
+       return d.file("sub/victim");
+     },
+     CodecStatus::Success, 0},
+    {"to_a_fifo",
+     [](const TempDir& d, const std::string& out) {
+       fs::create_symlink(d.makeSpecialFiles().front(), out);
+       return std::string();
+     },
+     CodecStatus::OutputNotRegular, 0},
+    {"to_a_device",
+     [](const TempDir& d, const std::string& out) {
+       const auto special = d.makeSpecialFiles();
+       // Without the right to make a device, the fifo stands in.
+       fs::create_symlink(special.back(), out);
+       return std::string();
+     },
+     CodecStatus::OutputNotRegular, 0},
+    {"to_a_folder",
+     [](const TempDir& d, const std::string& out) {
+       fs::create_directory(d.file("folder"));
+       fs::create_directory_symlink(d.file("folder"), out);
+       return std::string();
+     },
+     CodecStatus::OutputNotWritable, EISDIR},
+    {"loop",
+     [](const TempDir& d, const std::string& out) {
+       fs::create_symlink(out, d.file("other"));
+       fs::create_symlink(d.file("other"), out);
+       return std::string();
+     },
+     CodecStatus::OutputNotWritable, ELOOP},
+};
+
+class LinkAtOutput : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkAtOutput, IsFollowedToAFileAndRefusedOtherwise) {
+  const LinkCase& c = GetParam();
+  TempDir dir;
+  const std::string input = dir.file("plain.ini");
+  WriteBytes(input, kPlain);
+  const Bytes encoded = EncodedPlain(dir);
+  const std::string output = dir.file("out.cfg");
+  const std::string receiver = c.make(dir, output);
+  const fs::path linkTarget = fs::read_symlink(output);
+  const std::vector<std::string> before = dir.entries();
+
+  const CodecResult r = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+  EXPECT_EQ(r.status, c.status) << Describe(r);
+  EXPECT_EQ(r.systemError, c.error) << Describe(r);
+  ASSERT_TRUE(fs::is_symlink(output)) << "the link itself was replaced";
+  EXPECT_EQ(fs::read_symlink(output), linkTarget);
+  if (receiver.empty()) {
+    EXPECT_EQ(dir.entries(), before);
+  } else {
+    EXPECT_EQ(ReadBytes(receiver), encoded);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkAtOutput, ::testing::ValuesIn(kLinkCases), CaseName<LinkCase>);
+
+// In a sticky, world-writable folder a link is followed only when the caller
+// or the folder's owner made it, whatever the system's own setting.
+struct ProtectedLinkCase {
+  const char* name;
+  mode_t folderMode;
+  uid_t linkOwner;
+  bool followed;
+};
+
+const ProtectedLinkCase kProtectedLinkCases[] = {
+    {"sticky_shared_folder_someone_elses_link", 01777, kUnprivilegedId, false},
+    {"sticky_shared_folder_own_link", 01777, 0, true},
+    {"shared_folder_without_sticky_bit", 0777, kUnprivilegedId, true},
+    {"sticky_folder_not_world_writable", 01755, kUnprivilegedId, true},
+};
+
+class ProtectedLink : public ::testing::TestWithParam<ProtectedLinkCase> {};
+
+TEST_P(ProtectedLink, FollowsOnlyWhereTheKernelRuleAllows) {
+  const ProtectedLinkCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link another owner";
+  TempDir dir;
+  const std::string input = dir.file("plain.ini");
+  WriteBytes(input, kPlain);
+  const Bytes encoded = EncodedPlain(dir);
+  const std::string shared = dir.file("shared");
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+  const std::string victim = dir.file("victim");
+  WriteBytes(victim, kOld);
+  const std::string link = shared + "/out.cfg";
+  fs::create_symlink(victim, link);
+  ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+  const CodecResult r = EncodeConfigFileStatus(input.c_str(), link.c_str(), kKey);
+  if (c.followed) {
+    EXPECT_TRUE(r.ok()) << Describe(r);
+    EXPECT_EQ(ReadBytes(victim), encoded);
+  } else {
+    EXPECT_EQ(r.status, CodecStatus::OutputNotWritable) << Describe(r);
+    EXPECT_EQ(r.systemError, EACCES);
+    EXPECT_EQ(ReadBytes(victim), kOld);
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{"out.cfg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProtectedLink, ::testing::ValuesIn(kProtectedLinkCases),
+                         CaseName<ProtectedLinkCase>);
+
+// ---------------------------------------------------------------------------
+// Who may replace what. A file is replaced only where the caller could have
+// opened it for writing; where it can, the file keeps its owner, group and
+// mode, by rename when the new file can carry them and in place otherwise.
+
+struct PermissionCase {
+  const char* name;
+  bool unprivileged;  // the encode runs as the unprivileged user
+  uid_t folderOwner;
+  mode_t folderMode;
+  uid_t fileOwner;
+  mode_t fileMode;
+  bool replaced;  // false: refused with EACCES and left as it was
+  bool inPlace;   // the file keeps its inode
+};
+
+constexpr uid_t kRoot = 0;
+constexpr uid_t kUser = kUnprivilegedId;
+
+const PermissionCase kPermissionCases[] = {
+    {"own_read_only_file", true, kUser, 0755, kUser, 0444, false, false},
+    {"roots_read_only_file_in_own_folder", true, kUser, 0755, kRoot, 0444, false, false},
+    {"roots_read_only_file_as_root", false, kUser, 0755, kRoot, 0444, true, false},
+    {"own_file_by_rename", true, kUser, 0755, kUser, 0640, true, false},
+    {"users_file_as_root_keeps_its_owner", false, kUser, 0755, kUser, 0640, true, false},
+    {"own_file_in_read_only_folder", true, kUser, 0555, kUser, 0644, true, true},
+    {"roots_writable_file_in_shared_folder", true, kRoot, 0777, kRoot, 0666, true, true},
+    {"roots_writable_file_in_sticky_folder", true, kRoot, 01777, kRoot, 0666, true, true},
+};
+
+class WhoMayReplace : public SharedScratch,
+                      public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(WhoMayReplace, RefusesWhatCannotBeWrittenAndKeepsOwnerAndMode) {
+  const PermissionCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up other users' files";
+  const std::string folder = Folder("folder", c.folderOwner, 0755);
+  const std::string output = folder + "/out.cfg";
+  OldFile(output, c.fileOwner, c.fileMode);
+  ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+  const struct stat before = StatOf(output);
+
+  CodecResult r;
+  const std::string ran = EncodeAs(c.unprivileged, output, r);
+  if (ran.starts_with("skip: ")) GTEST_SKIP() << ran;
+  ASSERT_EQ(ran, "");
+
+  const struct stat after = StatOf(output);
+  if (!c.replaced) {
+    EXPECT_EQ(r.status, CodecStatus::OutputNotWritable) << Describe(r);
+    EXPECT_EQ(r.systemError, EACCES);
+    EXPECT_EQ(ReadBytes(output), kOld);
+  } else {
+    EXPECT_TRUE(r.ok()) << Describe(r);
+    EXPECT_EQ(ReadBytes(output), encoded);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace) << "replaced in place or by rename";
+  }
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"out.cfg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WhoMayReplace, ::testing::ValuesIn(kPermissionCases),
+                         CaseName<PermissionCase>);
+
+TEST_F(SharedScratch, MissingOutputInAFolderThatCannotBeWrittenFails) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up the folder";
+  const std::string folder = Folder("folder", kUser, 0555);
+  CodecResult r;
+  const std::string ran = EncodeAs(true, folder + "/out.cfg", r);
+  if (ran.starts_with("skip: ")) GTEST_SKIP() << ran;
+  ASSERT_EQ(ran, "");
+  EXPECT_EQ(r.status, CodecStatus::OutputNotWritable) << Describe(r);
+  EXPECT_EQ(r.systemError, EACCES);
+  EXPECT_TRUE(FolderEntries(folder).empty());
+}
+
+TEST_F(SharedScratch, OtherNamesOfAHardLinkedFileSeeTheNewContent) {
+  const std::string output = dir.file("out.cfg"), other = dir.file("other-name.cfg");
+  WriteBytes(output, kOld);
+  fs::create_hard_link(output, other);
+  const ino_t inode = StatOf(output).st_ino;
+  const CodecResult r = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+  ASSERT_TRUE(r.ok()) << Describe(r);
+  EXPECT_EQ(StatOf(output).st_ino, inode);
+  EXPECT_EQ(ReadBytes(other), encoded);
+  EXPECT_EQ(fs::hard_link_count(output), 2u);
+}
+
+TEST_F(SharedScratch, HardLinkedFileEncodedOntoItselfRoundTrips) {
+  const std::string file = dir.file("both.ini"), other = dir.file("also.ini");
+  WriteBytes(file, RandomBytes(3 * 1024 * 1024 + 3, 9));  // several chunks
+  const Bytes original = ReadBytes(file);
+  fs::create_hard_link(file, other);
+  ASSERT_TRUE(EncodeConfigFile(file.c_str(), file.c_str(), kKey));
+  ASSERT_TRUE(DecodeConfigFile(other.c_str(), other.c_str(), kKey));
+  EXPECT_EQ(ReadBytes(file), original);
+}
+
+// Extended attributes and ACLs go over to the new file; where one cannot, the
+// file is rewritten in place, so they stay either way.
+TEST_F(SharedScratch, ExtendedAttributesAndAclsAreKept) {
+  const std::string output = dir.file("out.cfg");
+  WriteBytes(output, kOld);
+  ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+  const char note[] = "board 7";
+  if (::setxattr(output.c_str(), "user.cfgcodec.note", note, sizeof note, 0) != 0)
+    GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
+  const std::string quoted = "'" + output + "'";
+  ASSERT_EQ(std::system(("setfacl -m u:" + std::to_string(kUnprivilegedId) + ":rw,m::r " + quoted)
+                            .c_str()),
+            0)
+      << "setfacl (package acl) is needed";
+  const std::string acl = Command("getfacl -cpn " + quoted + " 2>&1");
+  const std::string attributes = Command("getfattr -d -m - " + quoted + " 2>&1");
+  const mode_t mode = StatOf(output).st_mode;
+
+  const CodecResult r = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+  ASSERT_TRUE(r.ok()) << Describe(r);
+  EXPECT_EQ(ReadBytes(output), encoded);
+  EXPECT_EQ(Command("getfacl -cpn " + quoted + " 2>&1"), acl);
+  EXPECT_EQ(Command("getfattr -d -m - " + quoted + " 2>&1"), attributes);
+  EXPECT_EQ(StatOf(output).st_mode, mode);
+  EXPECT_NE(acl.find("user:" + std::to_string(kUnprivilegedId) + ":rw"), std::string::npos) << acl;
+}
+
+// A default ACL of the folder gives new files an ACL: a replaced file that
+// had none must not gain one.
+TEST_F(SharedScratch, ReplacedFileGainsNoAclFromItsFolder) {
+  const std::string folder = Folder("acl-folder", kRoot, 0755);
+  const std::string output = folder + "/out.cfg";
+  WriteBytes(output, kOld);
+  ASSERT_EQ(::chmod(output.c_str(), 0600), 0);
+  if (std::system(("setfacl -d -m u:" + std::to_string(kUnprivilegedId) + ":rw '" + folder + "'").c_str()) != 0)
+    GTEST_SKIP() << "no default ACLs here";
+  const CodecResult r = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+  ASSERT_TRUE(r.ok()) << Describe(r);
+  EXPECT_EQ(::getxattr(output.c_str(), "system.posix_acl_access", nullptr, 0), -1);
+  EXPECT_EQ(StatOf(output).st_mode & 07777, 0600u);
+}
+
+// ---------------------------------------------------------------------------
+// Early refusals: what can be known before the content is written is refused
+// before it is written.
+
+TEST(EarlyRefusal, EmptyOutputNameFailsBeforeWriting) {
+  TempDir dir;
+  const std::string input = dir.file("plain.ini");
+  WriteBytes(input, kPlain);
+  const CodecResult r = EncodeConfigFileStatus(input.c_str(), "", kKey);
+  EXPECT_EQ(r.status, CodecStatus::OutputNotWritable) << Describe(r);
+  EXPECT_EQ(r.systemError, ENOENT);
+  ReplacingFile output;
+  EXPECT_FALSE(output.Open(""));
+}
+
+TEST(EarlyRefusal, PrivateCopyOverSomeoneElsesFileInStickyFolderFailsAtOpen) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up the folder";
+  TempDir dir;
+  const std::string sticky = dir.file("sticky");
+  fs::create_directory(sticky);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string copy = sticky + "/cfg.ini.IAE";
+  WriteBytes(copy, kOld);
+  ASSERT_EQ(::chmod(copy.c_str(), 0666), 0);
+  const SmallFilesystemOutcome outcome = RunAsUnprivileged([&]() -> std::string {
+    ReplacingFile output;
+    if (output.Open(copy.c_str(), OutputRole::PrivateCopy)) return "opened";
+    return output.error() == EACCES ? "" : "error " + std::to_string(output.error());
+  });
+  if (!outcome.available) GTEST_SKIP() << outcome.failure;
+  EXPECT_EQ(outcome.failure, "");
+  EXPECT_EQ(ReadBytes(copy), kOld);
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files: owner-only from the start, gone when the process is
+// interrupted, and named only for the moment of the rename.
+
+// The named temporary file is used where /proc is missing: hide it.
+SmallFilesystemOutcome WithoutProc(const std::function<std::string()>& check) {
+  return RunInPrivateMounts(
+      []() -> std::string {
+        if (::mount("none", "/proc", "tmpfs", 0, "size=4k") != 0)
+          return std::string("hiding /proc: ") + std::strerror(errno);
+        return "";
+      },
+      check);
+}
+
+std::vector<std::string> Temporaries(const TempDir& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : dir.entries())
+    if (name.starts_with(".cfgcodec-")) found.push_back(name);
+  return found;
+}
+
+TEST(NamedTemporaryFile, IsOwnerOnlyWhileWrittenAndTheResultFollowsTheUmask) {
+  TempDir dir;
+  const std::string output = dir.file("out.ini");
+  const SmallFilesystemOutcome outcome = WithoutProc([&]() -> std::string {
+    ::umask(0);
+    ReplacingFile file;
+    const Bytes some = RandomBytes(1000, 3);
+    if (!file.Open(output.c_str()) || !file.Write(some.data(), some.size())) return "write failed";
+    const std::vector<std::string> temporaries = Temporaries(dir);
+    if (temporaries.size() != 1) return "temporary files: " + EntriesText(dir.entries());
+    const mode_t mode = StatOf(dir.file(temporaries.front())).st_mode & 07777;
+    if (mode != 0600) return "temporary file mode " + std::to_string(mode);
+    if (!file.Commit()) return "commit failed";
+    if ((StatOf(output).st_mode & 07777) != 0666) return "result mode is not 0666 under umask 0";
+    if (dir.entries() != std::vector<std::string>{"out.ini"}) return "left: " + EntriesText(dir.entries());
+    return "";
+  });
+  if (!outcome.available) GTEST_SKIP() << outcome.failure;
+  EXPECT_EQ(outcome.failure, "");
+}
+
+class InterruptedWriter : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptedWriter, RemovesTheNamedTemporaryFile) {
+  const int signal = GetParam();
+  TempDir dir;
+  const std::string output = dir.file("out.ini");
+  WriteBytes(output, kOld);
+  const SmallFilesystemOutcome outcome = WithoutProc([&]() -> std::string {
+    const pid_t writer = ::fork();
+    if (writer < 0) return "fork failed";
+    if (writer == 0) {
+      ReplacingFile file;
+      const Bytes some = RandomBytes(100000, 5);
+      if (!file.Open(output.c_str()) || !file.Write(some.data(), some.size())) ::_exit(3);
+      if (Temporaries(dir).size() != 1) ::_exit(4);
+      ::kill(::getpid(), signal);
+      ::_exit(5);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    while (::waitpid(writer, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != signal)
+      return "the writer did not end by the signal (status " + std::to_string(status) + ")";
+    if (dir.entries() != std::vector<std::string>{"out.ini"}) return "left: " + EntriesText(dir.entries());
+    if (ReadBytes(output) != kOld) return "the earlier output changed";
+    return "";
+  });
+  if (!outcome.available) GTEST_SKIP() << outcome.failure;
+  EXPECT_EQ(outcome.failure, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedWriter, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                           return std::string(sigabbrev_np(signal.param));
+                         });
+
+// A private copy is owner-only whatever stood at its name and whatever the
+// umask, and replaces a planted file instead of reusing it.
+TEST(PrivateCopy, IsOwnerOnlyAndReplacesAPlantedFile) {
+  TempDir dir;
+  const std::string plain = dir.file("plain.ini"), encoded = dir.file("cfg.ini");
+  WriteBytes(plain, kPlain);
+  ASSERT_TRUE(EncodeConfigFile(plain.c_str(), encoded.c_str()));
+  const std::string copy = dir.file("cfg.ini.IAE");
+  WriteBytes(copy, kOld);
+  ASSERT_EQ(::chmod(copy.c_str(), 0666), 0);
+  const ino_t planted = StatOf(copy).st_ino;
+  const mode_t previous = ::umask(0);
+  const bool decoded = DecodeConfigFileToPrivateCopy(encoded.c_str(), copy.c_str());
+  ::umask(previous);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(ReadBytes(copy), kPlain);
+  EXPECT_EQ(StatOf(copy).st_mode & 07777, 0600u);
+  EXPECT_NE(StatOf(copy).st_ino, planted);
+}
+
+// Between giving the new file a name and renaming it over the target nothing
+// else happens, so a kill can leave a named temporary file only in the gap
+// between two back-to-back calls. Seen from the system calls the program makes.
+TEST(NamingWindow, TheRenameFollowsTheNamingAtOnce) {
+  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace (package strace) is needed";
+  TempDir dir;
+  const std::string input = dir.file("plain.ini"), output = dir.file("out.cfg");
+  const std::string log = dir.file("trace.log");
+  WriteBytes(input, RandomBytes(2 * 1024 * 1024, 8));
+  WriteBytes(output, kOld);
+  const std::string command = "strace -f -qq -o '" + log + "' '" CFGCODEC_ENCODE_ONCE "' '" + input +
+                              "' '" + output + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  std::ifstream trace(log);
+  std::string line, named;
+  int namings = 0;
+  while (std::getline(trace, line)) {
+    std::istringstream fields(line);
+    std::string pid, call;
+    fields >> pid >> call;
+    if (!named.empty()) {
+      EXPECT_TRUE(pid == named && call.starts_with("rename")) << "after the naming came: " << line;
+      named.clear();
+    }
+    if (call.starts_with("linkat(") && line.find(".cfgcodec-") != std::string::npos &&
+        line.find(" = 0") != std::string::npos) {
+      named = pid;
+      ++namings;
+    }
+  }
+  EXPECT_EQ(namings, 1) << "the trace shows no naming of an unnamed file";
+  EXPECT_TRUE(named.empty()) << "the trace ends after the naming";
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.cfg", "plain.ini", "trace.log"}));
+}
+
+}  // namespace

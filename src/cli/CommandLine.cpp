@@ -12,7 +12,8 @@ namespace {
 
 constexpr char kKeyHelp[] =
     "Scrambling key, 1 to 8 hexadecimal digits with optional 0x; "
-    "wins over CFGCODEC_KEY, which wins over the built-in key";
+    "wins over CFGCODEC_KEY, which wins over the built-in key. "
+    "A wrong key is not detected: decode then writes garbage";
 
 const CLI::Validator& KeyValidator() {
   static const CLI::Validator validator(
@@ -29,9 +30,10 @@ CLI::App* AddTransform(CLI::App& app, const char* name, const std::string& descr
   CLI::App* sub = app.add_subcommand(name, description);
   sub->add_option("--key", request.keyText, kKeyHelp)->type_name("HEX")->check(KeyValidator());
   sub->add_option("-o,--output", request.output,
-                  "Output file, replaced safely; - writes standard output")
+                  "Output file, replaced safely; - or /dev/stdout writes standard output, "
+                  "/dev/stderr standard error")
       ->type_name("OUTPUT");
-  sub->add_option("INPUT", request.input, "Input file; - reads standard input")
+  sub->add_option("INPUT", request.input, "Input file; - or /dev/stdin reads standard input")
       ->type_name("")
       ->required();
   sub->footer("Example:\n  " + example);
@@ -65,7 +67,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
                                   request);
   CLI::App* check = app.add_subcommand(
       "check", "Tell for each FILE whether it is an encoded file with a matching checksum");
-  check->add_option("FILE", request.files, "Files to check; - reads standard input")
+  check->add_option("FILE", request.files, "Files to check; - or /dev/stdin reads standard input")
       ->type_name("")
       ->required();
   check->footer("Example:\n  cfgcodec check device.cfg backup/*.cfg");
@@ -77,7 +79,14 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       "  cfgcodec check device.cfg other.cfg     exit status 0 when all are sound\n"
       "  generate-settings | cfgcodec encode - > device.cfg\n"
       "\n"
-      "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error.");
+      "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error.\n"
+      "\n"
+      "The scrambling is a fixed 32-bit XOR, not encryption: anyone with this program,\n"
+      "or with one plain file and its encoded form, can read every file made with the\n"
+      "same key. It guards against damage and casual reading, not against anyone who\n"
+      "wants the contents: do not keep secrets in these files believing otherwise.\n"
+      "The checksum covers the stored bytes, so a wrong key is not detected: decode\n"
+      "with another key succeeds and writes garbage.");
 
   // CLI11 reports a mistyped subcommand only as a missing one.
   const auto isSubcommand = [&](const std::string& word) {

@@ -464,6 +464,10 @@ TEST(CliHelp, HelpShowsEverySubcommandWithAnExampleAndVersionPrintsIt) {
   const std::string text(help.out.begin(), help.out.end());
   for (const char* example : {"cfgcodec encode ", "cfgcodec decode ", "cfgcodec check "})
     EXPECT_NE(text.find(example), std::string::npos) << example << " missing from\n" << text;
+  // Nobody should take the scrambling for protection, or a decode's success
+  // for proof that the key was right.
+  for (const char* warning : {"not encryption", "do not keep secrets", "wrong key is not detected"})
+    EXPECT_NE(text.find(warning), std::string::npos) << warning << " missing from\n" << text;
 
   for (const char* command : {"encode", "decode", "check"}) {
     const RunResult sub = RunCfgcodec({command, "--help"});
@@ -471,6 +475,7 @@ TEST(CliHelp, HelpShowsEverySubcommandWithAnExampleAndVersionPrintsIt) {
     const std::string subText(sub.out.begin(), sub.out.end());
     EXPECT_NE(subText.find(std::string("Example:\n  cfgcodec ") + command), std::string::npos)
         << subText;
+    EXPECT_NE(subText.find("/dev/stdin"), std::string::npos) << subText;
   }
 
   const RunResult version = RunCfgcodec({"--version"});

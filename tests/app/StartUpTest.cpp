@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -16,6 +15,7 @@
 #include "Main.h"
 #include "RecordingModals.h"
 #include "StartUp.h"
+#include "StatePoll.h"
 
 namespace {
 
@@ -57,14 +57,19 @@ struct FormWithFailingButtons : QWidget {
   int worked = 0;
 };
 
-// Closes every window soon, in case a start-up that should have stopped
-// entered the event loop after all; the test then fails instead of hanging.
-void CloseWindowsIfLoopRuns(bool& loopRan) {
-  QTimer::singleShot(0, qApp, [&loopRan] {
-    loopRan = true;
-    QApplication::closeAllWindows();
-  });
+// Ends the event loop as soon as it runs, in case a start-up that should have
+// stopped entered it after all; the test then fails instead of hanging.
+StatePoll EndLoopIfItRuns(bool& loopRan) {
+  return StatePoll([] { return true; },
+                   [&loopRan] {
+                     loopRan = true;
+                     QCoreApplication::exit();
+                   },
+                   [] {});
 }
+
+// Ends the event loop when the poll gives up waiting for the window.
+void EndLoop() { QCoreApplication::exit(); }
 
 }  // namespace
 
@@ -78,7 +83,7 @@ class StartUpTest : public QObject {
   template <class Form>
   void ExpectOneErrorBoxAndNoWindow(const QString& message) {
     bool loopRan = false;
-    CloseWindowsIfLoopRuns(loopRan);
+    const StatePoll trap = EndLoopIfItRuns(loopRan);
     Form* form = nullptr;
     QCOMPARE(RunStartUp(form), 0);
     QCOMPARE(form, nullptr);
@@ -105,7 +110,7 @@ class StartUpTest : public QObject {
   void invalidKeySettingStopsBeforeTheWindow() {
     qputenv("CFGCODEC_KEY", "not-a-key");
     bool loopRan = false;
-    CloseWindowsIfLoopRuns(loopRan);
+    const StatePoll trap = EndLoopIfItRuns(loopRan);
     CountedForm* form = nullptr;
     QCOMPARE(RunStartUp(form), 0);
     QCOMPARE(CountedForm::constructed, 0);
@@ -118,30 +123,35 @@ class StartUpTest : public QObject {
 
   void runsUntilMainWindowCloses() {
     qputenv("CFGCODEC_KEY", "0x1234ABCD");
-    bool sawWindow = false;
+    bool isMainWindow = false;
     QList<QSize> iconSizes;
-    QTimer::singleShot(0, qApp, [&] {
-      sawWindow = Form1 != nullptr && Form1->isVisible() && Application->MainForm() == Form1 &&
-                  Application->MainFormOnTaskBar;
-      if (Form1 == nullptr) return;
-      iconSizes = Form1->windowIcon().availableSizes();
-      Form1->close();
-    });
+    const StatePoll poll([] { return Form1 != nullptr && Form1->isVisible(); },
+                         [&] {
+                           isMainWindow = Application->MainForm() == Form1 &&
+                                          Application->MainFormOnTaskBar;
+                           iconSizes = Form1->windowIcon().availableSizes();
+                           Form1->close();
+                         },
+                         EndLoop);
     QCOMPARE(RunStartUp(Form1), 0);
-    QVERIFY(sawWindow);
+    QVERIFY(poll.acted());
+    QVERIFY(isMainWindow);
     QCOMPARE(iconSizes, QList<QSize>{QSize(40, 40)});
     QVERIFY(m_modals.messages.empty());
   }
 
   void handlerErrorsLeaveLoopRunning() {
     FormWithFailingButtons* form = nullptr;
-    QTimer::singleShot(0, qApp, [&] {
-      form->failing->click();
-      form->aborting->click();
-      form->working->click();
-      form->close();
-    });
+    const StatePoll poll([&] { return form != nullptr && form->isVisible(); },
+                         [&] {
+                           form->failing->click();
+                           form->aborting->click();
+                           form->working->click();
+                           form->close();
+                         },
+                         EndLoop);
     QCOMPARE(RunStartUp(form), 0);
+    QVERIFY(poll.acted());
     QCOMPARE(form->worked, 1);
     QCOMPARE(m_modals.messages.size(), 1u);
     QCOMPARE(m_modals.messages[0].icon, MessageIcon::Stop);

@@ -1,34 +1,55 @@
 // The Qt side of the modal seam: the real message box and file dialog, shown
-// offscreen and answered by a timer while they run.
+// offscreen and answered from a poll while they run.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
 
 #include "Modals.h"
 #include "RecordingModals.h"
+#include "StatePoll.h"
 #include "TempDir.h"
 
 namespace {
 
-// Runs `answer` on the first modal window of type Dialog once it is up.
+// Answers the application's modal window of type Dialog once it is up and
+// `ready` holds for it. Giving up rejects whatever dialog is up, so that the
+// call that showed it returns and the test fails on what it saw.
 template <class Dialog>
-void WhenShown(std::function<void(Dialog&)> answer) {
-  auto* poll = new QTimer(qApp);  // deletes itself once it has answered
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+StatePoll WhenShown(std::function<void(Dialog&)> answer,
+                    std::function<bool(Dialog&)> ready = [](Dialog&) { return true; }) {
+  const auto shown = [] {
     auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    answer(*dialog);
-  });
-  poll->start(10);
+    return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+  };
+  return StatePoll(
+      [shown, ready] {
+        Dialog* dialog = shown();
+        return dialog != nullptr && ready(*dialog);
+      },
+      [shown, answer] { answer(*shown()); },
+      [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+          dialog->reject();
+      });
+}
+
+// True once the dialog's file system model, which reads folders in a thread
+// of its own, has listed `name` in `folder`.
+bool Lists(const QFileDialog& dialog, const QString& folder, const QString& name) {
+  const auto* model = dialog.findChild<QFileSystemModel*>();
+  if (model == nullptr) return false;
+  const QModelIndex parent = model->index(folder);
+  for (int row = 0; row < model->rowCount(parent); ++row)
+    if (model->fileName(model->index(row, 0, parent)) == name) return true;
+  return false;
 }
 
 }  // namespace
@@ -57,7 +78,7 @@ class ModalsTest : public QObject {
       Qt::WindowModality modality = Qt::NonModal;
     };
     std::optional<Seen> seen;
-    WhenShown<QMessageBox>([&](QMessageBox& box) {
+    const StatePoll poll = WhenShown<QMessageBox>([&](QMessageBox& box) {
       Seen s{box.windowTitle(), box.text(), box.textFormat(), int(box.icon()), {}, box.windowModality()};
       for (QAbstractButton* button : box.buttons()) s.buttons.push_back(box.standardButton(button));
       seen = s;
@@ -65,6 +86,7 @@ class ModalsTest : public QObject {
     });
     CurrentModals().ShowMessage(error ? MessageIcon::Stop : MessageIcon::None,
                                 QStringLiteral("Warning!!!"), text);
+    QVERIFY(poll.acted());
     QVERIFY(seen.has_value());
     QCOMPARE(seen->caption, QStringLiteral("Warning!!!"));
     QCOMPARE(seen->text, text);
@@ -94,29 +116,48 @@ class ModalsTest : public QObject {
       QString folder, suffix;
       QFileDialog::FileMode mode;
       QFileDialog::AcceptMode accept;
+      bool openEnabled = false;  // the Open button, once the name was typed
+      bool closedByOpen = false;
     };
     std::optional<Seen> seen;
-    WhenShown<QFileDialog>([&](QFileDialog& dialog) {
-      seen = Seen{dialog.directory().absolutePath(), dialog.defaultSuffix(), dialog.fileMode(),
-                  dialog.acceptMode()};
-      if (confirm) {
-        dialog.selectFile(QStringLiteral("board.ini"));
-        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
-      } else {
-        dialog.reject();
-      }
-    });
+    // Answered only once the folder is listed, so that no late listing moves
+    // the selection or the name field under the answer.
+    const StatePoll poll = WhenShown<QFileDialog>(
+        [&](QFileDialog& dialog) {
+          seen = Seen{dialog.directory().absolutePath(), dialog.defaultSuffix(),
+                      dialog.fileMode(), dialog.acceptMode()};
+          if (!confirm) {
+            dialog.reject();
+            return;
+          }
+          // Typed into the name field as a person would. selectFile() leaves
+          // the field alone while it has the keyboard focus, and whether it
+          // has it yet depends on when the platform activated the dialog.
+          auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          QPushButton* open = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+          if (name != nullptr) name->setText(QStringLiteral("board.ini"));
+          seen->openEnabled = open->isEnabled();
+          open->click();
+          seen->closedByOpen = !dialog.isVisible();
+          // A click that did not end the dialog fails the test below, not hangs it.
+          if (dialog.isVisible()) dialog.reject();
+        },
+        [&](QFileDialog& dialog) { return Lists(dialog, folder, QStringLiteral("board.ini")); });
     const std::optional<QString> chosen =
         CurrentModals().OpenFile(FileOpenRequest{nullptr, folder, extension});
+    QVERIFY(poll.acted());
     QVERIFY(seen.has_value());
     QCOMPARE(seen->folder, folder);
     QCOMPARE(seen->suffix, suffix);
     QCOMPARE(seen->mode, QFileDialog::AnyFile);
     QCOMPARE(seen->accept, QFileDialog::AcceptOpen);
-    if (confirm)
+    if (confirm) {
+      QVERIFY(seen->openEnabled);
+      QVERIFY(seen->closedByOpen);
       QCOMPARE(chosen, std::optional<QString>(folder + QStringLiteral("/board.ini")));
-    else
+    } else {
       QCOMPARE(chosen, std::nullopt);
+    }
   }
 
   void defaultSuffix_data() {

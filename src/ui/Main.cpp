@@ -26,8 +26,6 @@ namespace {
 constexpr int kWindowFontPixels = 10;
 constexpr int kActionButtonFontPixels = 13;
 
-using CodecOperation = bool (*)(const char* inputPath, const char* outputPath);
-
 void SetPixelHeight(QWidget& widget, int pixels) {
   QFont font = widget.font();
   font.setPixelSize(pixels);
@@ -50,9 +48,24 @@ const char16_t* TerminatedUtf16(const QString& text) {
   return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
+// Closes the accessor however the action ends. An encoded input's decoded
+// copy is plain text, and the accessor's destructor leaves it on disk, so an
+// exception from the codec or from building the result text must not skip
+// the Close.
+class CloseAtScopeEnd {
+ public:
+  explicit CloseAtScopeEnd(IniAccessorEx& accessor) : m_accessor(accessor) {}
+  ~CloseAtScopeEnd() { m_accessor.Close(); }
+  CloseAtScopeEnd(const CloseAtScopeEnd&) = delete;
+  CloseAtScopeEnd& operator=(const CloseAtScopeEnd&) = delete;
+
+ private:
+  IniAccessorEx& m_accessor;
+};
+
 // One action: the same steps for the encoder and the decoder panel.
 void RunAction(QLabel& resultLabel, const QLineEdit& pathEdit, const QString& outputName,
-               CodecOperation operation) {
+               const TForm1::CodecOperation& operation) {
   // Emptied first, so that no earlier result outlives a new click.
   SetLabelCaption(resultLabel, QString());
   const QString inputPath = pathEdit.text();
@@ -68,9 +81,9 @@ void RunAction(QLabel& resultLabel, const QLineEdit& pathEdit, const QString& ou
   // Opened on the input for the length of the action; an encoded input gets
   // its temporary decoded copy, which Close removes again.
   IniAccessorEx accessor(narrowInput.c_str());
+  const CloseAtScopeEnd closer(accessor);
   if (operation(narrowInput.c_str(), narrowOutput.c_str()))
     SetLabelCaption(resultLabel, QStringLiteral("Output File:\n") + outputPath);
-  accessor.Close();
 }
 
 bool Encode(const char* inputPath, const char* outputPath) {
@@ -87,7 +100,11 @@ QString ProgramFolder() { return ExtractFilePath(Application->ExeName()); }
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), FileOpenDialog1(this), FileOpenDialog2(this) {
+    : QWidget(parent),
+      FileOpenDialog1(this),
+      FileOpenDialog2(this),
+      EncoderOperation(Encode),
+      DecoderOperation(Decode) {
   Ui::TForm1 form;
   form.setupUi(this);
   GroupBox1 = form.GroupBox1;
@@ -120,11 +137,11 @@ TForm1::TForm1(QWidget* parent)
 }
 
 void TForm1::btnEncoderClick(QObject*) {
-  RunAction(*Label1, *Edit1, QStringLiteral("ConfigEncoder.ini"), Encode);
+  RunAction(*Label1, *Edit1, QStringLiteral("ConfigEncoder.ini"), EncoderOperation);
 }
 
 void TForm1::btnDecoderClick(QObject*) {
-  RunAction(*Label2, *Edit2, QStringLiteral("ConfigDecoder.ini"), Decode);
+  RunAction(*Label2, *Edit2, QStringLiteral("ConfigDecoder.ini"), DecoderOperation);
 }
 
 void TForm1::butBrowerEncodeClick(QObject*) {

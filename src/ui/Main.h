@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include "FileOpenDialog.h"
 
 class QGroupBox;
@@ -32,6 +34,13 @@ class TForm1 : public QWidget {
   QPushButton* butBrowerEncode = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
+
+  // The codec calls behind the two action buttons: true when the output now
+  // holds the result. They start as the codec's own; a test puts a stand-in
+  // here to make an action fail in ways no real file can, such as throwing.
+  using CodecOperation = std::function<bool(const char* inputPath, const char* outputPath)>;
+  CodecOperation EncoderOperation;
+  CodecOperation DecoderOperation;
 
   // Click handlers. They are plain member functions, not slots, so that the
   // only way to wire one is through ConnectHandler and its exception guard.

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "Application.h"
@@ -54,6 +55,9 @@ class MainFormTest : public QObject {
   }
   QLineEdit* PathEdit(bool encoder) const { return encoder ? m_form->Edit1 : m_form->Edit2; }
   QLabel* ResultLabel(bool encoder) const { return encoder ? m_form->Label1 : m_form->Label2; }
+  TForm1::CodecOperation& Operation(bool encoder) const {
+    return encoder ? m_form->EncoderOperation : m_form->DecoderOperation;
+  }
   static QString OutputName(bool encoder) {
     return encoder ? QStringLiteral("ConfigEncoder.ini") : QStringLiteral("ConfigDecoder.ini");
   }
@@ -107,7 +111,11 @@ class MainFormTest : public QObject {
     m_modalsInUse.reset();
     m_modals.reset();
     m_files.reset();
-    QCOMPARE(m_workDir->entries(), std::vector<std::string>{});
+    // A leftover is removed before it is reported, so that it fails only the
+    // test that left it.
+    const std::vector<std::string> left = m_workDir->entries();
+    for (const std::string& name : left) std::filesystem::remove_all(m_workDir->path() / name);
+    QVERIFY2(left.empty(), ("left in the current directory: " + EntriesText(left)).c_str());
   }
 
   void windowMatchesTheDesign() {
@@ -299,6 +307,35 @@ class MainFormTest : public QObject {
     QCOMPARE(ResultLabel(encoder)->text().section(u'\n', 0, 0), QStringLiteral("Output File:"));
     QCOMPARE(m_workDir->entries(), std::vector<std::string>{});
     QCOMPARE(m_files->entries(), (std::vector<std::string>{OutputName(encoder).toStdString(), "sealed.ini"}));
+  }
+
+  void actionThatThrowsStillRemovesTemporaryCopy_data() {
+    QTest::addColumn<bool>("encoder");
+    QTest::newRow("encoder") << true;
+    QTest::newRow("decoder") << false;
+  }
+
+  // The codec running out of memory midway: the handler guard reports it, and
+  // the plain-text copy of the encoded input must be gone all the same.
+  void actionThatThrowsStillRemovesTemporaryCopy() {
+    QFETCH(bool, encoder);
+    const std::string input = MakeInput("sealed.ini", kPlainIni, true);
+    Choose(encoder, Q(input));
+    const std::string copy = m_workDir->file("sealed.ini.IAE");
+    bool copyWhileRunning = false;
+    Operation(encoder) = [&](const char*, const char*) -> bool {
+      copyWhileRunning = Exists(copy);
+      throw std::bad_alloc();
+    };
+    Click(ActionButton(encoder));
+    // The copy was there, so its absence below is the action's doing.
+    QVERIFY(copyWhileRunning);
+    QCOMPARE(m_modals->messages.size(), 1u);
+    QCOMPARE(m_modals->messages[0].icon, MessageIcon::Stop);
+    QCOMPARE(m_modals->messages[0].text, QStringLiteral("Out of memory"));
+    QCOMPARE(ResultLabel(encoder)->text(), QString());
+    QVERIFY2(!Exists(copy), "the decoded copy of the input was left behind");
+    QCOMPARE(m_files->entries(), std::vector<std::string>{"sealed.ini"});
   }
 
   void failedDecodeLeavesLabelEmptyWithoutBox_data() {

@@ -172,7 +172,9 @@ std::string WithPrivateDev(const std::function<std::string()>& check) {
       return std::string(kUnavailable) + step + ": " + std::strerror(errno);
     };
     if (::unshare(CLONE_NEWNS) != 0) return unavailable("unshare(CLONE_NEWNS)");
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    // Keep the new /dev from propagating back. Source and type are ignored
+    // here; strings rather than null pointers keep memcheck quiet.
+    if (::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
       return unavailable("making / private");
     if (::mount("cfgcodec-dev", "/dev", "tmpfs", MS_NOSUID, "size=1m,mode=0755") != 0)
       return unavailable("mounting a tmpfs over /dev");

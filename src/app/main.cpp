@@ -1,12 +1,19 @@
-// The window program. The application object comes first, as the class
-// library's own start would make it; then the start-up sequence runs.
+// The window program. SIGXFSZ is ignored first; then the application object
+// comes, as the class library's own start would make it, and the start-up
+// sequence runs.
 #include <QGuiApplication>
+
+#include <csignal>
 
 #include "Application.h"
 #include "Main.h"
 #include "StartUp.h"
 
 int main(int argc, char* argv[]) {
+  // A write past the file size limit (ulimit -f) then fails with EFBIG, and
+  // the action fails like any other failed write, leaving the old output as
+  // it was, instead of the signal's default ending the program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   TApplication application(argc, argv);
   // Lets desktops match the window to the installed desktop entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("cfgcodec-gui"));

@@ -3,7 +3,9 @@
 # program into a scratch folder beside an MBBIOSConfig.ini, start it, click
 # Encoder, check ConfigEncoder.ini decodes back to the input, close the window
 # and check the exit code. Then start it with a bad CFGCODEC_KEY: one error box
-# and no window, and exit code 0 once the box is dismissed.
+# and no window, and exit code 0 once the box is dismissed. Last, start it under
+# a file size limit the output outgrows: the write fails, the earlier output
+# stays, and the program runs on (SIGXFSZ does not end it).
 # Usage: EndToEnd.sh <cfgcodec-gui> <decode_file> <close_window>
 set -euo pipefail
 
@@ -88,4 +90,33 @@ done
 [[ -z $app_pid ]] || fail "the program did not end after the error box"
 [[ $code == 0 ]] || fail "exit code $code after a start-up error: $(cat "$work/gui.log")"
 
-echo "end-to-end: 2 passed, 0 failed"
+# --- A file size limit the output outgrows ----------------------------------
+small=$'[Board]\r\nName=Small\r\n'
+printf '%s' "$small" >MBBIOSConfig.ini
+rm ConfigEncoder.ini
+# bash counts ulimit -f in KiB.
+(ulimit -f 8 && exec env -u CFGCODEC_KEY ./cfgcodec-gui 2>"$work/gui.log") &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) ||
+  fail "the window did not appear under a file size limit: $(cat "$work/gui.log")"
+# A first output within the limit shows the window answers clicks.
+wait_for xdotool mousemove --window "$window" 496 148 click 1 || fail "could not click"
+wait_for test -s ConfigEncoder.ini || fail "ConfigEncoder.ini did not appear under the limit"
+cp ConfigEncoder.ini "$work/first-output"
+# Then an input whose output passes the limit. The window handles the click
+# before the close request that follows it, so a program killed by the write
+# shows in its exit code.
+for i in $(seq 2000); do printf 'Key%04d=%s\r\n' "$i" "value of line $i"; done >MBBIOSConfig.ini
+xdotool mousemove --window "$window" 496 148 click 1 || fail "could not click"
+if ! "$close" "$window"; then
+  wait_exit 1 && fail "the program ended with exit code $code at a write past the file size limit"
+  fail "could not ask the window to close"
+fi
+wait_exit 10 || fail "the program did not end after its window was closed"
+[[ $code == 0 ]] || fail "exit code $code after a write past the file size limit"
+cmp ConfigEncoder.ini "$work/first-output" || fail "the failed write changed the earlier output"
+leftovers=$(ls -A | sort | tr '\n' ' ')
+[[ $leftovers == "ConfigEncoder.ini MBBIOSConfig.ini cfgcodec-gui " ]] ||
+  fail "unexpected files beside the program after the failed write: $leftovers"
+
+echo "end-to-end: 3 passed, 0 failed"

@@ -76,6 +76,9 @@ struct SignalSlot {
   char path[PATH_MAX];
 };
 
+// A lock could be held by the interrupted code; these atomics need none.
+static_assert(std::atomic<int>::is_always_lock_free);
+
 SignalSlot g_slots[kSignalSlots];
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <optional>
 
+#include "CaseNames.h"
 #include "ConfigCodec.h"
 #include "ProgramRunner.h"
 #include "ScrambleKey.h"
@@ -27,13 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Parameters print as their case's name, which keeps CTest's test names short.
-template <typename Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 std::vector<std::string> TemporaryFiles(const TempDir& dir) {
   std::vector<std::string> names;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+#include "CaseNames.h"
 #include "ConfigCodec.h"
 #include "FileIo.h"
 #include "PayloadPump.h"
@@ -54,18 +55,6 @@ bool IsSoundEncoded(const Bytes& file) {
                       static_cast<std::uint32_t>(file[5]) << 24;
   return stored == static_cast<std::uint32_t>(
                        ::crc32(0L, file.data() + kHeaderSize, static_cast<uInt>(file.size() - kHeaderSize)));
-}
-
-// Parameters print as their case's name, which keeps CTest's test names short.
-template <typename Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <ostream>
 #include <string>
 
+#include "CaseNames.h"
 #include "ConfigCodec.h"
 #include "ReplacingFile.h"
 #include "SmallFilesystem.h"
@@ -34,17 +35,6 @@ namespace {
 constexpr std::uint32_t kKey = 0x600DCAFEu;
 const Bytes kPlain = ToBytes("[Board]\nName=X1\n");
 const Bytes kOld = ToBytes("the earlier output\n");
-
-template <typename Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
 
 struct stat StatOf(const std::string& path) {
   struct stat st {};
@@ -560,7 +550,9 @@ TEST(NamingWindow, TheRenameFollowsTheNamingAtOnce) {
   const std::string log = dir.file("trace.log");
   WriteBytes(input, RandomBytes(2 * 1024 * 1024, 8));
   WriteBytes(output, kOld);
-  const std::string command = "strace -f -qq -o '" + log + "' '" CFGCODEC_ENCODE_ONCE "' '" + input +
+  // LeakSanitizer cannot work under ptrace; the traced program's leaks are
+  // another test's business.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o '" + log + "' '" CFGCODEC_ENCODE_ONCE "' '" + input +
                               "' '" + output + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 

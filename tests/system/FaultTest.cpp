@@ -11,6 +11,7 @@
 #include <ostream>
 #include <optional>
 
+#include "CaseNames.h"
 #include "ConfigCodec.h"
 #include "IniAccess.h"
 #include "ScrambleKey.h"
@@ -20,13 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Parameters print as their case's name, which keeps CTest's test names short.
-template <typename Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 const Bytes kPlainIni = ToBytes("[Board]\r\nName=X1\r\nFan=auto\r\n");
 

@@ -15,11 +15,43 @@ PACKAGES := cmake ninja-build g++ pkg-config \
             xvfb xauth xdotool hyperfine time clang libclang-rt-14-dev valgrind \
             acl attr strace
 
-.PHONY: deps configure build run test test-asan test-plain bench fuzz-build test-fuzz fuzz
+# Debian packages the Windows cross build needs on top of those: MinGW-w64's
+# posix-threads GCC and its static zlib, the 64-bit Wine that runs the tests,
+# NSIS for an installer, zip for the archive. The build also needs cmake,
+# ninja-build, googletest (sources) and libcli11-dev (headers) from PACKAGES.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis \
+                    cmake ninja-build googletest libcli11-dev xvfb zip groff-base
+
+WINDOWS_BUILD ?= build-windows
+WINDOWS_DEPS_PREFIX ?= $(WINDOWS_BUILD)/deps
+WINDOWS_CMAKE_ARGS ?=
+WINE_PREFIX = $(abspath $(WINDOWS_BUILD))/wine-prefix
+DIST ?= dist
+PROJECT_VERSION = $(shell sed -nE 's/^project.cfgcodec VERSION ([0-9][0-9.]*).*/\1/p' CMakeLists.txt)
+
+.PHONY: deps configure build run test test-asan test-plain bench fuzz-build test-fuzz fuzz \
+        deps-windows windows-build test-wine windows
 
 deps:
 	@missing=""; \
 	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing || exit 1; \
+	  else \
+	    echo "Missing packages. Install them as root with:"; \
+	    echo "  apt-get update && apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+# Same as deps, for WINDOWS_PACKAGES.
+deps-windows:
+	@missing=""; \
+	for p in $(WINDOWS_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -88,3 +120,35 @@ bench: deps
 test: test-asan
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-plain
+
+# Windows x86-64, cross-built with MinGW-w64 into $(WINDOWS_BUILD) (command line
+# and libraries; Qt is not packaged for MinGW, so no window program).
+# GoogleTest and CLI11 for Windows go to $(WINDOWS_DEPS_PREFIX) once.
+windows-build: deps-windows
+	sh cmake/windows-deps.sh $(WINDOWS_DEPS_PREFIX)
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DCFGCODEC_WINDOWS_DEPS:PATH=$(abspath $(WINDOWS_DEPS_PREFIX)) -DCFGCODEC_WINEPREFIX:PATH=$(WINE_PREFIX) \
+	  -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_BUILD_BENCH=OFF $(WINDOWS_CMAKE_ARGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The tests labelled `wine`, each run under 64-bit Wine. The wineserver is
+# booted before CTest and stopped after it (see cmake/wine-session.sh for why);
+# a machine that cannot run Wine at all skips them with one line.
+test-wine: windows-build
+	@reason=$$(sh cmake/wine-session.sh start --wineprefix=$(WINE_PREFIX) 2>&1); status=$$?; \
+	if [ $$status = 3 ]; then \
+	  echo "test-wine: skipped, this machine cannot run 64-bit Wine: $$reason"; exit 0; \
+	elif [ $$status != 0 ]; then \
+	  echo "$$reason" >&2; exit $$status; \
+	fi; \
+	trap 'sh cmake/wine-session.sh stop --wineprefix=$(WINE_PREFIX); exit 130' INT TERM; \
+	(cd $(WINDOWS_BUILD) && ctest -L wine --no-tests=error -j $(JOBS) --output-on-failure); status=$$?; \
+	sh cmake/wine-session.sh stop --wineprefix=$(WINE_PREFIX); \
+	exit $$status
+
+# dist/cfgcodec-<version>-windows-x86_64.zip: what the install rules put in
+# bin/ (stripped), the manual page as text, the README.
+windows: windows-build
+	@[ -n "$(PROJECT_VERSION)" ] || { echo "windows: no project version found in CMakeLists.txt" >&2; exit 1; }
+	sh cmake/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip README.md

@@ -1,0 +1,81 @@
+#!/bin/sh
+# Boots and stops the wineserver that cross-built tests run in, outside CTest.
+#
+#   wine-session.sh start|stop [--wineprefix=DIR]
+#
+# A wineserver, and the Wine services it starts with the first program, keep
+# the standard output and error they were started with open. Started by a test,
+# that is the test's pipe to CTest, which then waits forever. So the server is
+# started here, persistent and detached, and one program boots the prefix with
+# everything on /dev/null; the tests then only join it. `stop` ends the server
+# and waits until it is gone.
+#
+# The prefix is chosen as in wine-run.sh (CFGCODEC_WINEPREFIX wins over DIR).
+# `start` exits 3 when this machine cannot run 64-bit Wine at all (no loader,
+# or `cmd /c exit` fails), 1 on other failures, 0 once Wine is ready.
+set -u
+
+usage() {
+  echo "usage: wine-session.sh start|stop [--wineprefix=DIR]" >&2
+  exit 2
+}
+
+[ $# -ge 1 ] || usage
+action=$1
+shift
+prefix=
+case ${1-} in
+  --wineprefix=*) prefix=${1#--wineprefix=}; shift ;;
+  '') ;;
+  *) usage ;;
+esac
+if [ -n "${CFGCODEC_WINEPREFIX-}" ]; then
+  prefix=$CFGCODEC_WINEPREFIX
+fi
+if [ -z "$prefix" ]; then
+  echo "wine-session.sh: no Wine prefix: pass --wineprefix=DIR or set CFGCODEC_WINEPREFIX" >&2
+  exit 2
+fi
+case $prefix in
+  /*) ;;
+  *) prefix=$PWD/$prefix ;;
+esac
+
+loader=/usr/lib/wine/wine64
+# Debian's /usr/bin/wineserver forces -p0 (exit with the last client); call the
+# server itself.
+server=/usr/lib/wine/wineserver64
+
+export WINEPREFIX="$prefix"
+export WINEARCH=win64
+export WINELOADER="$loader"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+case $action in
+  start)
+    if [ ! -x "$loader" ] || [ ! -x "$server" ]; then
+      echo "wine-session.sh: 64-bit Wine is not installed ($loader, $server)" >&2
+      exit 3
+    fi
+    # The server needs its prefix folder to exist; the first program fills it.
+    mkdir -p "$prefix" || exit 1
+    # Fails harmlessly when a server for this prefix is already running.
+    setsid "$server" -p </dev/null >/dev/null 2>&1
+    # Creating a prefix takes seconds; a hang is a broken Wine, not a slow one.
+    timeout 300 "$loader" cmd /c exit </dev/null >/dev/null 2>&1
+    status=$?
+    if [ $status -ne 0 ]; then
+      "$server" -k </dev/null >/dev/null 2>&1
+      echo "wine-session.sh: 64-bit Wine cannot run a program here (cmd /c exit gave status $status)" >&2
+      exit 3
+    fi
+    ;;
+  stop)
+    # -k fails when no server runs, which is what stop wants anyway.
+    "$server" -k </dev/null >/dev/null 2>&1
+    "$server" -w </dev/null >/dev/null 2>&1
+    exit 0
+    ;;
+  *) usage ;;
+esac

@@ -99,10 +99,12 @@ fuzz-build: deps
 test-fuzz: fuzz-build
 	cd $(FUZZ_BUILD) && ctest -L fuzz -j $(JOBS) --output-on-failure
 
-# Every fuzz target for FUZZ_SECONDS (default 3 minutes), all at once; each
-# keeps its growing corpus in $(FUZZ_BUILD)/tests/fuzz/scratch/<target>-long.
+# Every fuzz target for FUZZ_SECONDS (default 3 minutes), one after another,
+# each in libFuzzer's fork mode over all $(JOBS) cores; each keeps its growing
+# corpus in $(FUZZ_BUILD)/tests/fuzz/scratch/<target>-long.
 fuzz: fuzz-build
-	cd $(FUZZ_BUILD) && CFGCODEC_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest -L fuzz -j $(JOBS) --output-on-failure; \
+	cd $(FUZZ_BUILD) && CFGCODEC_FUZZ_SECONDS=$(FUZZ_SECONDS) CFGCODEC_FUZZ_FORKS=$(JOBS) \
+	  ctest -L fuzz -j 1 --output-on-failure; \
 	  status=$$?; cat tests/fuzz/scratch/*-long/summary.txt; exit $$status
 
 # CRC-32 and scramble micro-benchmarks (Google Benchmark, against zlib and

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "Crc32.h"
-#include "Crc32Paths.h"
-#include "PayloadPump.h"
-#include "Scramble.h"
-#include "ScramblePaths.h"
+#include "codec/format/Format.h"
+#include "codec/format/Implementations.h"
+#include "codec/file/PayloadPump.h"
+
+using namespace cfgcodec;
 
 namespace {
 
@@ -123,24 +123,23 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  const Crc32Path active = Crc32ActivePath();
-  benchmark::AddCustomContext("crc32_active_path", active == Crc32Path::Vpclmul ? "vpclmul"
-                                                   : active == Crc32Path::Clmul ? "clmul"
-                                                                                : "portable");
+  benchmark::AddCustomContext("crc32_active_path", ActiveCrc32Implementation().name);
+  benchmark::AddCustomContext("scramble_active_path", ActiveScrambleImplementation().name);
   benchmark::AddCustomContext("chunk_size", std::to_string(kChunkSize));
 
   RegisterCrc("dispatched", &Crc32Update);
-  RegisterCrc("portable", &Crc32UpdatePortable);
-  if (Crc32ClmulSupported()) RegisterCrc("clmul", &Crc32UpdateClmul);
-  if (Crc32VpclmulSupported()) RegisterCrc("vpclmul", &Crc32UpdateVpclmul);
+  for (const Crc32Implementation& each : Crc32Implementations())
+    if (each.supported()) RegisterCrc(each.name, each.update);
   RegisterCrc("zlib", &Zlib);
   RegisterCrc("libdeflate", &Libdeflate);
 
   for (const std::int64_t size : {std::int64_t{4} << 10, std::int64_t{128} << 10, std::int64_t{1} << 20}) {
     benchmark::RegisterBenchmark("Scramble/dispatched", BM_Scramble, &ScramblePayload)->Arg(size);
-    benchmark::RegisterBenchmark("Scramble/generic", BM_Scramble, &ScramblePayloadGeneric)->Arg(size);
-    if (ScrambleAvx512Supported())
-      benchmark::RegisterBenchmark("Scramble/avx512", BM_Scramble, &ScramblePayloadAvx512)->Arg(size);
+    for (const ScrambleImplementation& each : ScrambleImplementations())
+      if (each.supported())
+        benchmark::RegisterBenchmark((std::string("Scramble/") + each.name).c_str(), BM_Scramble,
+                                     each.scramble)
+            ->Arg(size);
     benchmark::RegisterBenchmark("Scramble/scalar_loop", BM_Scramble, &ScalarScramble)->Arg(size);
   }
   for (const std::int64_t chunk : {16, 32, 64, 128, 256, 512, 1024, 4096})

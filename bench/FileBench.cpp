@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ConfigCodec.h"
-#include "FileIo.h"
-#include "ScrambleKey.h"
+#include "codec/file/ConfigCodec.h"
+#include "codec/file/FileIo.h"
+
+using namespace cfgcodec;
 
 int main(int argc, char** argv) {
   if (argc != 4 || (std::strcmp(argv[1], "encode") != 0 && std::strcmp(argv[1], "decode") != 0)) {
@@ -21,8 +22,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool encode = std::strcmp(argv[1], "encode") == 0;
-  const CodecResult result = encode ? EncodeConfigFileStatus(argv[2], argv[3], key.key)
-                                    : DecodeConfigFileStatus(argv[2], argv[3], key.key);
+  const CodecResult result = encode ? TransformFile(Direction::Encode, argv[2], argv[3], key.key)
+                                    : TransformFile(Direction::Decode, argv[2], argv[3], key.key);
   if (!result.ok()) {
     std::fprintf(stderr, "%s %s: %s%s%s\n", argv[1], argv[2], DescribeStatus(result.status),
                  result.systemError != 0 ? ": " : "",

@@ -1,12 +1,12 @@
 // The checks and the error report of the start-up sequence.
-#include "StartUp.h"
+#include "app/StartUp.h"
 
 #include <cstdio>
 
-#include "ScrambleKey.h"
+#include "codec/file/ConfigCodec.h"
 
 void RequireUsableScrambleKey() {
-  const KeySetting setting = ScrambleKeyFromEnvironment();
+  const cfgcodec::KeySetting setting = cfgcodec::ScrambleKeyFromEnvironment();
   if (!setting.ok()) throw Exception(QString::fromStdString(setting.error));
 }
 

@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "Application.h"
-#include "Exceptions.h"
+#include "ui/Application.h"
+#include "ui/Exceptions.h"
 
 // Throws an Exception naming CFGCODEC_KEY when it is set to something that is
 // not a key, so that a bad setting stops the program before its window opens

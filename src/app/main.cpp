@@ -5,9 +5,9 @@
 
 #include <csignal>
 
-#include "Application.h"
-#include "Main.h"
-#include "StartUp.h"
+#include "ui/Application.h"
+#include "ui/Main.h"
+#include "app/StartUp.h"
 
 int main(int argc, char* argv[]) {
   // A write past the file size limit (ulimit -f) then fails with EFBIG, and

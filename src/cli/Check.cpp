@@ -1,24 +1,10 @@
 // Classifying a file as a sound, damaged or plain encoded configuration file.
-#include "Check.h"
+#include "cli/Check.h"
 
-#include "EncodedHeader.h"
-#include "FileIo.h"
-#include "PayloadPump.h"
-#include "StreamCodec.h"
+namespace cfgcodec {
 
-namespace {
-
-CodecResult Verify(const std::string& path, int dataIn) {
-  if (path == "-") return VerifyEncodedFile(dataIn, kReadToEnd);
-  InputFile input;
-  if (const CodecResult opened = OpenCodecInput(path.c_str(), input); !opened.ok()) return opened;
-  return VerifyEncodedFile(input.handle.get(), input.size);
-}
-
-}  // namespace
-
-CheckOutcome CheckEncodedFile(const std::string& path, int dataIn) {
-  const CodecResult result = Verify(path, dataIn);
+CheckOutcome CheckEncodedFile(const std::string& path, Stream dataIn) {
+  const CodecResult result = path == "-" ? VerifyEncodedStream(dataIn) : VerifyEncodedFile(path.c_str());
   switch (result.status) {
     case CodecStatus::Success: return {CheckVerdict::ChecksumOk, std::nullopt};
     case CodecStatus::ChecksumMismatch: return {CheckVerdict::ChecksumMismatch, std::nullopt};
@@ -38,3 +24,5 @@ const char* DescribeVerdict(CheckVerdict verdict) {
   }
   return "unknown";
 }
+
+}  // namespace cfgcodec

@@ -4,7 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "Messages.h"
+#include "cli/Messages.h"
+#include "codec/file/ConfigCodec.h"
+
+namespace cfgcodec {
 
 enum class CheckVerdict { ChecksumOk, ChecksumMismatch, HeaderTruncated, NotEncoded };
 
@@ -15,7 +18,9 @@ struct CheckOutcome {
 };
 
 // Checks the file at `path`, or `dataIn` to its end when the path is "-".
-CheckOutcome CheckEncodedFile(const std::string& path, int dataIn);
+CheckOutcome CheckEncodedFile(const std::string& path, Stream dataIn);
 
 // "encoded, checksum ok" and its siblings, as printed after "FILE: ".
 const char* DescribeVerdict(CheckVerdict verdict);
+
+}  // namespace cfgcodec

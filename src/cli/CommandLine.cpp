@@ -1,17 +1,18 @@
 // The CLI11 description of cfgcodec's subcommands and options.
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <CLI/CLI.hpp>
 
-#include "ExitStatus.h"
-#include "Messages.h"
-#include "OutputPath.h"
-#include "ScrambleKey.h"
+#include "cli/ExitStatus.h"
+#include "cli/Messages.h"
+#include "codec/file/ConfigCodec.h"
+
+namespace cfgcodec {
 
 namespace {
 
-constexpr char kKeyHelp[] =
-    "Scrambling key, 1 to 8 hexadecimal digits with optional 0x; "
+const std::string kKeyHelp =
+    std::string("Scrambling key, ") + kScrambleKeySyntax + "; "
     "wins over CFGCODEC_KEY, which wins over the built-in key. "
     "A wrong key is not detected: decode then writes garbage";
 
@@ -19,7 +20,7 @@ const CLI::Validator& KeyValidator() {
   static const CLI::Validator validator(
       [](std::string& text) {
         return ParseScrambleKey(text) ? std::string()
-                                      : "not a valid key: expected 1 to 8 hexadecimal digits, optional 0x";
+                                      : std::string("not a valid key: expected ") + kScrambleKeySyntax;
       },
       "", "key");
   return validator;
@@ -118,3 +119,5 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     request.command = Command::Check;
   return {std::move(request), kExitSuccess};
 }
+
+}  // namespace cfgcodec

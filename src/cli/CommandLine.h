@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace cfgcodec {
+
 enum class Command { Encode, Decode, Check };
 
 struct CliRequest {
@@ -26,3 +28,5 @@ struct ParseOutcome {
 // parse error's one-line message to `err`.
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
                               std::ostream& err);
+
+}  // namespace cfgcodec

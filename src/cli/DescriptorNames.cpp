@@ -1,9 +1,11 @@
 // Recognising descriptor names and deciding what each stands for in its role.
-#include "DescriptorNames.h"
+#include "cli/DescriptorNames.h"
 
 #include <algorithm>
 #include <charconv>
 #include <vector>
+
+namespace cfgcodec {
 
 namespace {
 
@@ -84,3 +86,5 @@ ResolvedName ResolveOutputName(const std::string& argument) {
     return Refuse(argument, std::string("names ") + kStandardInputName + ", which cannot be an output");
   return Refuse(argument, kOtherDescriptor);
 }
+
+}  // namespace cfgcodec

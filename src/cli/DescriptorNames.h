@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "Messages.h"
+#include "cli/Messages.h"
+
+namespace cfgcodec {
 
 // A descriptor name whose last part is not a plain descriptor number
 // (/dev/fd/x, /dev/fd/01, a number past any descriptor).
@@ -36,3 +38,5 @@ ResolvedName ResolveInputName(const std::string& argument);
 // -o OUTPUT: "-" and the names of descriptor 1 are standard output, those of
 // descriptor 2 standard error; the names of any other descriptor are refused.
 ResolvedName ResolveOutputName(const std::string& argument);
+
+}  // namespace cfgcodec

@@ -1,9 +1,11 @@
 // The descriptor-backed output stream of the command line.
-#include "DescriptorStream.h"
+#include "cli/DescriptorStream.h"
 
 #include <cerrno>
 
-#include "FileIo.h"
+#include "codec/file/FileIo.h"
+
+namespace cfgcodec {
 
 DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
@@ -38,3 +40,5 @@ int StreamWriteError(const std::ostream& stream) {
   const auto* buffer = dynamic_cast<const DescriptorBuffer*>(stream.rdbuf());
   return buffer != nullptr ? buffer->error() : 0;
 }
+
+}  // namespace cfgcodec

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <streambuf>
 
+namespace cfgcodec {
+
 class DescriptorBuffer : public std::streambuf {
  public:
   explicit DescriptorBuffer(int fd);
@@ -43,3 +45,5 @@ class DescriptorStream : public std::ostream {
 // Why writing to `stream` failed, as an error code: the DescriptorBuffer's
 // error where the stream writes through one, else 0 (reason unknown).
 int StreamWriteError(const std::ostream& stream);
+
+}  // namespace cfgcodec

@@ -1,9 +1,11 @@
 // Message wording for the command line.
-#include "Messages.h"
+#include "cli/Messages.h"
 
 #include <cstdio>
 
-#include "FileIo.h"
+#include "codec/file/FileIo.h"
+
+namespace cfgcodec {
 
 namespace {
 
@@ -114,3 +116,5 @@ void ReportFailure(std::ostream& err, const CliFailure& failure) {
 void ReportProblem(std::ostream& err, std::string_view text) {
   err << kProgramName << ": " << Printable(text) << '\n';
 }
+
+}  // namespace cfgcodec

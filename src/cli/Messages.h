@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "ConfigCodec.h"
+#include "codec/file/ConfigCodec.h"
+
+namespace cfgcodec {
 
 inline constexpr char kProgramName[] = "cfgcodec";
 inline constexpr char kStandardInputName[] = "standard input";
@@ -44,3 +46,5 @@ std::string DescribeCodecResult(const CodecResult& result);
 void ReportFailure(std::ostream& err, const CliFailure& failure);
 // Writes "cfgcodec: TEXT" and a line end, for failures that concern no path.
 void ReportProblem(std::ostream& err, std::string_view text);
+
+}  // namespace cfgcodec

@@ -1,16 +1,16 @@
 // Dispatch from a parsed request to the subcommands, and their exit statuses.
-#include "RunCli.h"
+#include "cli/RunCli.h"
 
-#include <unistd.h>
+#include "cli/Check.h"
+#include "cli/CommandLine.h"
+#include "cli/DescriptorNames.h"
+#include "cli/DescriptorStream.h"
+#include "cli/ExitStatus.h"
+#include "cli/Messages.h"
+#include "codec/file/ConfigCodec.h"
+#include "cli/Transfer.h"
 
-#include "Check.h"
-#include "CommandLine.h"
-#include "DescriptorNames.h"
-#include "DescriptorStream.h"
-#include "ExitStatus.h"
-#include "Messages.h"
-#include "ScrambleKey.h"
-#include "Transfer.h"
+namespace cfgcodec {
 
 namespace {
 
@@ -53,14 +53,20 @@ std::optional<std::uint32_t> ResolveKey(const CliRequest& request, std::ostream&
   return std::nullopt;
 }
 
+// Without -o: standard input goes to standard output, a file to the fixed
+// name beside it.
+std::string DefaultOutput(const std::string& input, Direction direction) {
+  return input == "-" ? "-" : DefaultOutputPath(input, direction);
+}
+
 int RunTransform(const CliRequest& request, const CliStreams& streams) {
   TransferRequest transfer;
-  transfer.transform = request.command == Command::Encode ? Transform::Encode : Transform::Decode;
+  transfer.direction = request.command == Command::Encode ? Direction::Encode : Direction::Decode;
   // /dev/stdin is standard input before the default output is worked out, so
   // that output goes to standard output too, not to a file in /dev.
   const ResolvedName input = ResolveInputName(request.input);
   const ResolvedName output =
-      ResolveOutputName(request.output.value_or(DefaultOutputPath(input.path, transfer.transform)));
+      ResolveOutputName(request.output.value_or(DefaultOutput(input.path, transfer.direction)));
   const bool inputRefused = Refused(input, streams.err);
   if (Refused(output, streams.err) || inputRefused) return kExitUsage;
   transfer.input = input.path;
@@ -68,14 +74,18 @@ int RunTransform(const CliRequest& request, const CliStreams& streams) {
 
   const bool toError = output.stream == StandardStream::Error;
   transfer.outputStreamName = toError ? kStandardErrorName : kStandardOutputName;
-  const int dataOut = toError ? streams.dataErr : streams.dataOut;
+  if (toError && !streams.dataErr) {
+    ReportFailure(streams.err, {kStandardErrorName, "is not available for output here"});
+    return kExitFailure;
+  }
+  const Stream dataOut = toError ? *streams.dataErr : streams.dataOut;
 
   const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
   if (!key) return kExitUsage;
   transfer.key = *key;
 
   // Binary bytes on a terminal garble it and help nobody.
-  if (transfer.transform == Transform::Encode && transfer.output == "-" && ::isatty(dataOut) == 1) {
+  if (transfer.direction == Direction::Encode && transfer.output == "-" && IsTerminal(dataOut)) {
     ReportFailure(streams.err, {transfer.outputStreamName,
                                 "is a terminal; encoded output is binary, so name a file "
                                 "with -o OUTPUT or redirect it"});
@@ -108,3 +118,5 @@ int RunCli(const std::vector<std::string>& args, const CliStreams& streams) {
   }
   return status;
 }
+
+}  // namespace cfgcodec

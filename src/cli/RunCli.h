@@ -2,19 +2,26 @@
 // out. main() is a thin caller; tests and fuzzers can drive it in-process.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "codec/file/ConfigCodec.h"
+
+namespace cfgcodec {
+
 struct CliStreams {
-  int dataIn;          // read for INPUT "-" (or /dev/stdin)
-  int dataOut;         // written for OUTPUT "-" (or /dev/stdout)
-  std::ostream& out;   // check lines, help, version
-  std::ostream& err;   // one line per failure
-  int dataErr = -1;    // written for OUTPUT /dev/stderr; -1: such output fails
+  Stream dataIn;                   // read for INPUT "-" (or /dev/stdin)
+  Stream dataOut;                  // written for OUTPUT "-" (or /dev/stdout)
+  std::ostream& out;               // check lines, help, version
+  std::ostream& err;               // one line per failure
+  std::optional<Stream> dataErr;   // written for OUTPUT /dev/stderr; none: such output fails
 };
 
 // `args` excludes the program name. Returns 0, 1 or 2 (see ExitStatus.h).
 // `out` is flushed before returning: text that could not be written is a
 // failure (status 1) reported on `err`.
 int RunCli(const std::vector<std::string>& args, const CliStreams& streams);
+
+}  // namespace cfgcodec

@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "Messages.h"
-#include "OutputPath.h"
+#include "cli/Messages.h"
+#include "codec/file/ConfigCodec.h"
+
+namespace cfgcodec {
 
 struct TransferRequest {
-  Transform transform = Transform::Encode;
+  Direction direction = Direction::Encode;
   std::string input;   // "-" reads `dataIn`
   std::string output;  // "-" writes `dataOut`
   const char* outputStreamName = kStandardOutputName;  // what messages call `dataOut`
@@ -22,4 +24,6 @@ struct TransferRequest {
 // and committed when sound; a stream to a stream is first spooled to an
 // unnamed temporary file, so memory stays bounded whatever its size.
 // Returns the failure, or nothing on success.
-std::optional<CliFailure> RunTransfer(const TransferRequest& request, int dataIn, int dataOut);
+std::optional<CliFailure> RunTransfer(const TransferRequest& request, Stream dataIn, Stream dataOut);
+
+}  // namespace cfgcodec

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "DescriptorStream.h"
-#include "RunCli.h"
+#include "cli/DescriptorStream.h"
+#include "cli/RunCli.h"
 
 int main(int argc, char** argv) {
   // Past a file size limit (ulimit -f) a write then fails with EFBIG and is
@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   ::signal(SIGXFSZ, SIG_IGN);
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  DescriptorStream out(STDOUT_FILENO);
-  return RunCli(args, {STDIN_FILENO, STDOUT_FILENO, out, std::cerr, STDERR_FILENO});
+  cfgcodec::DescriptorStream out(STDOUT_FILENO);
+  return cfgcodec::RunCli(args, {cfgcodec::Stream::StandardInput(), cfgcodec::Stream::StandardOutput(),
+                                 out, std::cerr, cfgcodec::Stream::StandardError()});
 }

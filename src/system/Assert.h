@@ -3,7 +3,11 @@
 // the program abnormally.
 #pragma once
 
+namespace cfgcodec {
+
 [[noreturn]] void AssertionFailed(const char* condition, const char* file, int line);
 
+}  // namespace cfgcodec
+
 #define CFGCODEC_ASSERT(condition) \
-  ((condition) ? static_cast<void>(0) : AssertionFailed(#condition, __FILE__, __LINE__))
+  ((condition) ? static_cast<void>(0) : ::cfgcodec::AssertionFailed(#condition, __FILE__, __LINE__))

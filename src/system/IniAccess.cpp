@@ -1,13 +1,13 @@
 // IniAccessor and IniAccessorEx.
-#include "IniAccess.h"
+#include "system/IniAccess.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "Assert.h"
-#include "ConfigCodec.h"
-#include "Platform.h"
+#include "system/Assert.h"
+#include "codec/file/ConfigCodec.h"
+#include "system/Platform.h"
 
 namespace {
 
@@ -29,17 +29,17 @@ const char* FileNameOf(const char* path) {
 
 bool HasEncodedSignature(const char* path, bool& encoded) {
   std::uint8_t probe[2] = {0x00, 0x00};
-  if (PlatformReadPrefix(path, probe, sizeof probe) < 0) return false;
-  encoded = probe[0] == kSignature0 && probe[1] == kSignature1;
+  if (cfgcodec::ReadFilePrefix(path, probe, sizeof probe) < 0) return false;
+  encoded = probe[0] == cfgcodec::kSignature0 && probe[1] == cfgcodec::kSignature1;
   return true;
 }
 
 // "<current directory><separator><name>.IAE" when it fits in 255 characters.
 bool DecodedCopyPath(const char* encodedPath, char (&out)[kPathBufferSize]) {
   char directory[kPathBufferSize];
-  const std::uint32_t length = PlatformCurrentDirectory(directory, kPathBufferSize);
+  const std::uint32_t length = cfgcodec::PlatformCurrentDirectory(directory, kPathBufferSize);
   if (length == 0 || length >= kPathBufferSize) return false;
-  const int formed = std::snprintf(out, sizeof out, "%s%c%s%s", directory, PlatformPathSeparator(),
+  const int formed = std::snprintf(out, sizeof out, "%s%c%s%s", directory, cfgcodec::PlatformPathSeparator(),
                                    FileNameOf(encodedPath), kDecodedCopySuffix);
   return formed > 0 && static_cast<std::uint32_t>(formed) < kPathBufferSize;
 }
@@ -65,7 +65,7 @@ bool IniAccessor::Open(const char* path) {
 }
 
 void IniAccessor::Close() {
-  if (!m_path.empty()) PlatformFlushProfileCache(m_path.c_str());
+  if (!m_path.empty()) cfgcodec::PlatformFlushProfileCache(m_path.c_str());
   m_path.clear();
   m_buffer.reset();
   m_bufferSize = 0;
@@ -99,7 +99,7 @@ bool IniAccessorEx::Open(const char* path) {
   }
 
   // The copy holds plain text: owner-only, whatever stood at its name.
-  if (!DecodeConfigFileToPrivateCopy(m_encodedPath.get(), copyPath)) {
+  if (!cfgcodec::DecodeConfigFileToPrivateCopy(m_encodedPath.get(), copyPath)) {
     m_encodedPath.reset();
     return false;
   }
@@ -109,7 +109,7 @@ bool IniAccessorEx::Open(const char* path) {
 void IniAccessorEx::Close() {
   if (!m_encodedPath) return;
   // The deletion needs the held path, which the base Close clears.
-  if (!m_path.empty()) PlatformDeleteFile(m_path.c_str());
+  if (!m_path.empty()) cfgcodec::PlatformDeleteFile(m_path.c_str());
   IniAccessor::Close();
   m_encodedPath.reset();
 }

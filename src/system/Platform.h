@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace cfgcodec {
+
 // The separator the platform puts between a folder and a name.
 char PlatformPathSeparator();
 
@@ -13,10 +15,6 @@ char PlatformPathSeparator();
 // the terminating zero when it fits, the size needed (zero included) when it
 // does not, and 0 when it cannot be read.
 std::uint32_t PlatformCurrentDirectory(char* buffer, std::uint32_t size);
-
-// Reads up to `size` bytes from the start of the file at `path`: the count
-// read, or -1 when the file cannot be opened. Never waits for a writer.
-std::int64_t PlatformReadPrefix(const char* path, std::uint8_t* buffer, std::size_t size);
 
 // Removes a file; the outcome is not reported.
 void PlatformDeleteFile(const char* path);
@@ -28,3 +26,5 @@ void PlatformFlushProfileCache(const char* path);
 // UTF-16 text to the narrow encoding the platform's file functions take. Text
 // that cannot be converted without loss gives an empty string.
 std::string PlatformWideToNarrow(const char16_t* text, std::size_t length);
+
+}  // namespace cfgcodec

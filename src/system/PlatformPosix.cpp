@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "FileIo.h"
-#include "Platform.h"
+#include "system/Platform.h"
+
+namespace cfgcodec {
 
 char PlatformPathSeparator() { return '/'; }
 
@@ -62,19 +63,4 @@ std::string PlatformWideToNarrow(const char16_t* text, std::size_t length) {
   return out;
 }
 
-std::int64_t PlatformReadPrefix(const char* path, std::uint8_t* buffer, std::size_t size) {
-  // Non-blocking, so a FIFO without a writer reads as empty instead of hanging.
-  FileHandle file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!file.valid()) return -1;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(file.get(), buffer + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;  // end of file, no data waiting, or a read error: what arrived counts
-  }
-  return static_cast<std::int64_t>(done);
-}
+}  // namespace cfgcodec

@@ -1,6 +1,6 @@
 // The application object over QApplication, with the event loop's last net
 // for exceptions.
-#include "Application.h"
+#include "ui/Application.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -8,9 +8,9 @@
 #include <QFileInfo>
 #include <QIcon>
 
-#include "Exceptions.h"
-#include "HandlerGuard.h"
-#include "Modals.h"
+#include "ui/Exceptions.h"
+#include "ui/HandlerGuard.h"
+#include "ui/Modals.h"
 
 TApplication* Application = nullptr;
 

@@ -1,10 +1,10 @@
 // Window text to narrow paths.
-#include "Common.h"
+#include "ui/Common.h"
 
-#include "Platform.h"
+#include "system/Platform.h"
 
 std::string WideToAnsi(const char16_t* text) {
   std::size_t length = 0;
   while (text[length] != u'\0') ++length;
-  return PlatformWideToNarrow(text, length);
+  return cfgcodec::PlatformWideToNarrow(text, length);
 }

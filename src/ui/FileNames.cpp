@@ -1,5 +1,5 @@
 // Folder part of a path and the file-exists test.
-#include "FileNames.h"
+#include "ui/FileNames.h"
 
 #include <QFileInfo>
 #include <QStringView>

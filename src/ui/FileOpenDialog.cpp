@@ -1,7 +1,7 @@
 // The file-open dialog component over the modal seam.
-#include "FileOpenDialog.h"
+#include "ui/FileOpenDialog.h"
 
-#include "Modals.h"
+#include "ui/Modals.h"
 
 bool TFileOpenDialog::Execute() {
   const std::optional<QString> chosen =

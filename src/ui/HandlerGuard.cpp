@@ -1,12 +1,12 @@
 // Catching and reporting what escapes an event handler.
-#include "HandlerGuard.h"
+#include "ui/HandlerGuard.h"
 
 #include <cstdio>
 #include <exception>
 #include <new>
 
-#include "Application.h"
-#include "Exceptions.h"
+#include "ui/Application.h"
+#include "ui/Exceptions.h"
 
 namespace {
 

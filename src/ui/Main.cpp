@@ -1,6 +1,6 @@
 // The window's behaviour: start texts, the two actions and the two file
 // choices. Its look lives in Main.ui.
-#include "Main.h"
+#include "ui/Main.h"
 
 #include <QFont>
 #include <QLabel>
@@ -9,13 +9,13 @@
 
 #include <string>
 
-#include "Application.h"
-#include "Common.h"
-#include "ConfigCodec.h"
-#include "FileNames.h"
-#include "HandlerGuard.h"
-#include "IniAccess.h"
-#include "Modals.h"
+#include "ui/Application.h"
+#include "ui/Common.h"
+#include "codec/file/ConfigCodec.h"
+#include "ui/FileNames.h"
+#include "ui/HandlerGuard.h"
+#include "system/IniAccess.h"
+#include "ui/Modals.h"
 #include "ui_Main.h"
 
 TForm1* Form1 = nullptr;
@@ -137,11 +137,11 @@ TForm1::TForm1(QWidget* parent)
 }
 
 void TForm1::btnEncoderClick(QObject*) {
-  RunAction(*Label1, *Edit1, QStringLiteral("ConfigEncoder.ini"), EncoderOperation);
+  RunAction(*Label1, *Edit1, QString::fromLatin1(cfgcodec::kEncoderOutputName), EncoderOperation);
 }
 
 void TForm1::btnDecoderClick(QObject*) {
-  RunAction(*Label2, *Edit2, QStringLiteral("ConfigDecoder.ini"), DecoderOperation);
+  RunAction(*Label2, *Edit2, QString::fromLatin1(cfgcodec::kDecoderOutputName), DecoderOperation);
 }
 
 void TForm1::butBrowerEncodeClick(QObject*) {

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "FileOpenDialog.h"
+#include "ui/FileOpenDialog.h"
 
 class QGroupBox;
 class QLabel;

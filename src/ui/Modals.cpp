@@ -1,6 +1,6 @@
 // Qt's message box and file dialog as the default modal parts, and the switch
 // that lets tests replace them.
-#include "Modals.h"
+#include "ui/Modals.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -3,7 +3,9 @@
 // Usage: decode_file <encoded input> <plain output>; exit 0 on success.
 #include <cstdio>
 
-#include "ConfigCodec.h"
+#include "codec/file/ConfigCodec.h"
+
+using namespace cfgcodec;
 
 int main(int argc, char* argv[]) {
   if (argc != 3) {

@@ -9,12 +9,12 @@
 
 #include <stdexcept>
 
-#include "Application.h"
-#include "Exceptions.h"
-#include "HandlerGuard.h"
-#include "Main.h"
+#include "ui/Application.h"
+#include "ui/Exceptions.h"
+#include "ui/HandlerGuard.h"
+#include "ui/Main.h"
 #include "RecordingModals.h"
-#include "StartUp.h"
+#include "app/StartUp.h"
 #include "StatePoll.h"
 
 namespace {

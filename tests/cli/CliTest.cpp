@@ -5,10 +5,11 @@
 
 #include <filesystem>
 
-#include "ConfigCodec.h"
+#include "codec/file/ConfigCodec.h"
 #include "ProgramRunner.h"
-#include "ScrambleKey.h"
 #include "TempDir.h"
+
+using namespace cfgcodec;
 
 namespace {
 

@@ -10,9 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "DescriptorNames.h"
-#include "DescriptorStream.h"
-#include "Messages.h"
+#include "cli/DescriptorNames.h"
+#include "cli/DescriptorStream.h"
+#include "cli/Messages.h"
+
+using namespace cfgcodec;
 
 namespace {
 

@@ -16,9 +16,11 @@
 #include <sstream>
 
 #include "ProgramRunner.h"
-#include "ScrambleKey.h"
+#include "codec/file/ConfigCodec.h"
 #include "SmallFilesystem.h"
 #include "TempDir.h"
+
+using namespace cfgcodec;
 
 namespace fs = std::filesystem;
 

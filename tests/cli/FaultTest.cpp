@@ -20,10 +20,11 @@
 #include <optional>
 
 #include "CaseNames.h"
-#include "ConfigCodec.h"
+#include "codec/file/ConfigCodec.h"
 #include "ProgramRunner.h"
-#include "ScrambleKey.h"
 #include "TempDir.h"
+
+using namespace cfgcodec;
 
 namespace fs = std::filesystem;
 
@@ -102,7 +103,7 @@ TEST_P(KilledWhileWriting, OutputIsTheOldOrTheCompleteNewFile) {
   const std::string encoded = dir.file("encoded.cfg");
   const std::string expected = dir.file("expected");
   WriteBytes(plain, RandomBytes(32u << 20, 31));
-  ASSERT_TRUE(EncodeConfigFileStatus(plain.c_str(), encoded.c_str(), BuiltInScrambleKey()).ok());
+  ASSERT_TRUE(TransformFile(Direction::Encode, plain.c_str(), encoded.c_str(), BuiltInScrambleKey()).ok());
   const std::string input = decode ? encoded : plain;
   if (decode)
     fs::copy_file(plain, expected);

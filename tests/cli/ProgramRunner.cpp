@@ -15,7 +15,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "ConfigCodec.h"
+#include "codec/file/ConfigCodec.h"
+
+using namespace cfgcodec;
 
 extern char** environ;
 
@@ -209,7 +211,7 @@ RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& op
 Bytes LibraryEncode(const Bytes& plain, std::uint32_t key) {
   TempDir dir;
   WriteBytes(dir.file("plain"), plain);
-  const CodecResult r = EncodeConfigFileStatus(dir.file("plain").c_str(), dir.file("enc").c_str(), key);
+  const CodecResult r = TransformFile(Direction::Encode, dir.file("plain").c_str(), dir.file("enc").c_str(), key);
   if (!r.ok()) throw std::runtime_error(std::string("library encode failed: ") + DescribeStatus(r.status));
   return ReadBytes(dir.file("enc"));
 }

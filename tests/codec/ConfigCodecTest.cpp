@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ConfigCodec.h"
-#include "ReplacingFile.h"
-#include "ScrambleKey.h"
+#include "codec/file/ConfigCodec.h"
+#include "codec/file/ReplacingFile.h"
 #include "TempDir.h"
+
+using namespace cfgcodec;
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST_P(DecodeFailureTest, ReportsReasonAndLeavesOutputAlone) {
   WriteBytes(encoded, GetParam().make(good));
 
   // No output yet: none is created.
-  EXPECT_EQ(DecodeConfigFileStatus(encoded.c_str(), decoded.c_str(), kKey).status, GetParam().status);
+  EXPECT_EQ(TransformFile(Direction::Decode, encoded.c_str(), decoded.c_str(), kKey).status, GetParam().status);
   EXPECT_FALSE(DecodeConfigFile(encoded.c_str(), decoded.c_str(), kKey));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"encoded.ini", "plain.ini"}));
 
@@ -194,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecodeFailureTest, ::testing::ValuesIn(kDecodeFa
 
 TEST_F(CodecFiles, MissingInputFailsBothWays) {
   const std::string missing = dir.file("missing.ini");
-  EXPECT_EQ(EncodeConfigFileStatus(missing.c_str(), encoded.c_str(), kKey).status,
+  EXPECT_EQ(TransformFile(Direction::Encode, missing.c_str(), encoded.c_str(), kKey).status,
             CodecStatus::InputUnreadable);
-  EXPECT_EQ(DecodeConfigFileStatus(missing.c_str(), decoded.c_str(), kKey).status,
+  EXPECT_EQ(TransformFile(Direction::Decode, missing.c_str(), decoded.c_str(), kKey).status,
             CodecStatus::InputUnreadable);
   EXPECT_TRUE(dir.entries().empty());
 }
@@ -205,7 +206,7 @@ TEST_F(CodecFiles, OutputInMissingFolderFailsAndLeavesInputAlone) {
   const Bytes input = ToBytes("[a]\nb=c\n");
   WriteBytes(plain, input);
   const std::string out = dir.file("no/such/folder/out.ini");
-  const CodecResult r = EncodeConfigFileStatus(plain.c_str(), out.c_str(), kKey);
+  const CodecResult r = TransformFile(Direction::Encode, plain.c_str(), out.c_str(), kKey);
   EXPECT_EQ(r.status, CodecStatus::OutputNotWritable);
   EXPECT_EQ(r.systemError, ENOENT);
   EXPECT_EQ(ReadBytes(plain), input);
@@ -215,7 +216,7 @@ TEST_F(CodecFiles, OutputInMissingFolderFailsAndLeavesInputAlone) {
 TEST_F(CodecFiles, FolderAsOutputFailsAndStaysAFolder) {
   WriteBytes(plain, ToBytes("abc"));
   std::filesystem::create_directory(encoded);
-  EXPECT_EQ(EncodeConfigFileStatus(plain.c_str(), encoded.c_str(), kKey).status,
+  EXPECT_EQ(TransformFile(Direction::Encode, plain.c_str(), encoded.c_str(), kKey).status,
             CodecStatus::OutputNotWritable);
   EXPECT_TRUE(std::filesystem::is_directory(encoded));
 }
@@ -224,7 +225,7 @@ TEST_F(CodecFiles, FifoOrDeviceAtOutputIsRefusedAndStaysInPlace) {
   WriteBytes(plain, ToBytes("abc"));
   const std::vector<std::string> targets = dir.makeSpecialFiles();
   for (const std::string& target : targets) {
-    EXPECT_EQ(EncodeConfigFileStatus(plain.c_str(), target.c_str(), kKey).status,
+    EXPECT_EQ(TransformFile(Direction::Encode, plain.c_str(), target.c_str(), kKey).status,
               CodecStatus::OutputNotRegular)
         << target;
     EXPECT_FALSE(std::filesystem::is_regular_file(target)) << target;
@@ -255,7 +256,7 @@ TEST_F(CodecFiles, WriterEndedPartWayLeavesNothingBehind) {
 TEST_F(CodecFiles, OutputNameTooLongIsRefusedBeforeAnythingIsWritten) {
   WriteBytes(plain, ToBytes("abc"));
   const std::string target = dir.file(std::string(300, 'n'));
-  const CodecResult r = EncodeConfigFileStatus(plain.c_str(), target.c_str(), kKey);
+  const CodecResult r = TransformFile(Direction::Encode, plain.c_str(), target.c_str(), kKey);
   EXPECT_EQ(r.status, CodecStatus::OutputNotWritable);
   EXPECT_EQ(r.systemError, ENAMETOOLONG);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain.ini"});
@@ -266,10 +267,10 @@ TEST_F(CodecFiles, InputsThatAreNotRegularFilesAreRefused) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& input : {dir.path().string(), fifo, std::string("/dev/zero"),
                                    std::string("/dev/null")}) {
-    EXPECT_EQ(EncodeConfigFileStatus(input.c_str(), encoded.c_str(), kKey).status,
+    EXPECT_EQ(TransformFile(Direction::Encode, input.c_str(), encoded.c_str(), kKey).status,
               CodecStatus::InputNotRegular)
         << input;
-    EXPECT_EQ(DecodeConfigFileStatus(input.c_str(), decoded.c_str(), kKey).status,
+    EXPECT_EQ(TransformFile(Direction::Decode, input.c_str(), decoded.c_str(), kKey).status,
               CodecStatus::InputNotRegular)
         << input;
   }
@@ -312,8 +313,8 @@ TEST_F(CodecFiles, WriteFailingPartWayLeavesEarlierOutputAndNoTemporaryFile) {
       const rlimit limit{100000, 100000};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       const CodecResult r = decode
-          ? DecodeConfigFileStatus(decoded.c_str(), encoded.c_str(), kKey)
-          : EncodeConfigFileStatus(plain.c_str(), encoded.c_str(), kKey);
+          ? TransformFile(Direction::Decode, decoded.c_str(), encoded.c_str(), kKey)
+          : TransformFile(Direction::Encode, plain.c_str(), encoded.c_str(), kKey);
       ::_exit(r.status == CodecStatus::WriteFailed && r.systemError == EFBIG ? 0 : 1);
     }
     int status = 0;

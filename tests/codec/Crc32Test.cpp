@@ -4,28 +4,30 @@
 
 #include <vector>
 
-#include "Crc32.h"
-#include "Crc32Paths.h"
+#include "codec/format/Format.h"
+#include "codec/format/Implementations.h"
 #include "TempDir.h"
+
+using namespace cfgcodec;
 
 namespace {
 
-using UpdateFn = std::uint32_t (*)(std::uint32_t, const std::uint8_t*, std::size_t);
-
 struct PathCase {
   const char* name;
-  UpdateFn update;
+  Crc32UpdateFn update;
   bool (*available)();
 };
 
 bool Always() { return true; }
 
-const PathCase kPaths[] = {
-    {"portable", &Crc32UpdatePortable, &Always},
-    {"clmul", &Crc32UpdateClmul, &Crc32ClmulSupported},
-    {"vpclmul", &Crc32UpdateVpclmul, &Crc32VpclmulSupported},
-    {"dispatched", &Crc32Update, &Always},
-};
+// Every entry of the implementation table, and the dispatcher in front of them.
+std::vector<PathCase> Paths() {
+  std::vector<PathCase> paths;
+  for (const Crc32Implementation& each : Crc32Implementations())
+    paths.push_back({each.name, each.update, each.supported});
+  paths.push_back({"dispatched", &Crc32Update, &Always});
+  return paths;
+}
 
 std::uint32_t Zlib(const std::uint8_t* data, std::size_t size) {
   return static_cast<std::uint32_t>(::crc32(0L, data, static_cast<uInt>(size)));
@@ -82,7 +84,7 @@ TEST_P(Crc32PathTest, KnownCheckValue) {
 
 std::string PathName(const ::testing::TestParamInfo<PathCase>& param) { return param.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(AllPaths, Crc32PathTest, ::testing::ValuesIn(kPaths), PathName);
+INSTANTIATE_TEST_SUITE_P(AllPaths, Crc32PathTest, ::testing::ValuesIn(Paths()), PathName);
 
 TEST(Crc32Test, CountOfZeroOrLessReadsNothingAndYieldsZero) {
   // A null pointer proves no byte is read.
@@ -96,16 +98,14 @@ TEST(Crc32Test, SignedCountEntryPointMatchesZlib) {
   EXPECT_EQ(Crc32(data.data(), 1000), Zlib(data.data(), 1000));
 }
 
-TEST(Crc32Test, ForcingThePortablePathIsHonoured) {
-  // The test driver runs this binary once with CFGCODEC_CRC_PORTABLE=1.
-  const char* forced = std::getenv(kCrc32ForcePortableVariable);
-  const bool expectPortable = (forced != nullptr && std::string(forced) != "" &&
-                               std::string(forced) != "0") ||
-                              !Crc32ClmulSupported();
-  EXPECT_EQ(Crc32ActivePath() == Crc32Path::Portable, expectPortable);
-  // Otherwise the widest folding path the processor runs is the one in use.
-  if (!expectPortable) {
-    EXPECT_EQ(Crc32ActivePath(), Crc32VpclmulSupported() ? Crc32Path::Vpclmul : Crc32Path::Clmul);
+TEST(Crc32Test, DispatcherUsesTheFirstImplementationTheProcessorRuns) {
+  const auto table = Crc32Implementations();
+  ASSERT_FALSE(table.empty());
+  EXPECT_TRUE(table.back().supported()) << "the last entry must run everywhere";
+  for (const Crc32Implementation& each : table) {
+    if (!each.supported()) continue;
+    EXPECT_EQ(&ActiveCrc32Implementation(), &each) << each.name;
+    break;
   }
 }
 

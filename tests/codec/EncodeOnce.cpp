@@ -1,6 +1,8 @@
 // One encode of INPUT to OUTPUT with a fixed key, for tests that watch what a
 // single call does to the system (its system calls, its files).
-#include "ConfigCodec.h"
+#include "codec/file/ConfigCodec.h"
+
+using namespace cfgcodec;
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

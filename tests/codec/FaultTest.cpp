@@ -23,11 +23,13 @@
 #include <optional>
 
 #include "CaseNames.h"
-#include "ConfigCodec.h"
-#include "FileIo.h"
-#include "PayloadPump.h"
+#include "codec/file/ConfigCodec.h"
+#include "codec/file/FileIo.h"
+#include "codec/file/PayloadPump.h"
 #include "SmallFilesystem.h"
 #include "TempDir.h"
+
+using namespace cfgcodec;
 
 namespace fs = std::filesystem;
 
@@ -37,12 +39,19 @@ constexpr std::uint32_t kKey = 0x0BADF00Du;
 
 using Operation = CodecResult (*)(const char*, const char*, std::uint32_t);
 
-struct Direction {
+CodecResult EncodeFileStatus(const char* input, const char* output, std::uint32_t key) {
+  return TransformFile(Direction::Encode, input, output, key);
+}
+CodecResult DecodeFileStatus(const char* input, const char* output, std::uint32_t key) {
+  return TransformFile(Direction::Decode, input, output, key);
+}
+
+struct Way {
   const char* name;
   Operation operation;
 };
-const Direction kEncode{"encode", &EncodeConfigFileStatus};
-const Direction kDecode{"decode", &DecodeConfigFileStatus};
+const Way kEncode{"encode", &EncodeFileStatus};
+const Way kDecode{"decode", &DecodeFileStatus};
 
 std::string Describe(const CodecResult& r) {
   return std::string(DescribeStatus(r.status)) + " (status " +
@@ -62,7 +71,7 @@ bool IsSoundEncoded(const Bytes& file) {
 
 struct DiskFullCase {
   const char* name;
-  Direction direction;
+  Way direction;
   std::size_t inputSize;       // plain bytes; decode cases decode their encoding
   SmallFilesystemSize size;
   bool fillTheRest;            // a filler file takes every free block first
@@ -87,7 +96,7 @@ TEST_P(DiskFull, FailsWithNoSpaceLeavesEarlierOutputAndNoTemporaryFile) {
   const std::string input = dir.file("input");
   WriteBytes(plain, RandomBytes(c.inputSize, 11));
   if (c.direction.operation == kDecode.operation)
-    ASSERT_TRUE(EncodeConfigFileStatus(plain.c_str(), input.c_str(), kKey).ok());
+    ASSERT_TRUE(TransformFile(Direction::Encode, plain.c_str(), input.c_str(), kKey).ok());
   else
     fs::copy_file(plain, input);
   const std::string small = dir.file("small");
@@ -162,10 +171,10 @@ TEST_P(SizeLimit, FailsCleanlyUnlessEverythingFits) {
   const std::string output = dir.file("out.ini");
   const Bytes content = RandomBytes(kChunkSize + 7, 5);  // more than one chunk, with a tail
   WriteBytes(plain, content);
-  ASSERT_TRUE(EncodeConfigFileStatus(plain.c_str(), encoded.c_str(), kKey).ok());
+  ASSERT_TRUE(TransformFile(Direction::Encode, plain.c_str(), encoded.c_str(), kKey).ok());
   const Bytes earlier = ToBytes("the earlier output\n");
 
-  for (const Direction& direction : {kEncode, kDecode}) {
+  for (const Way& direction : {kEncode, kDecode}) {
     WriteBytes(output, earlier);
     const std::string& input = direction.operation == kEncode.operation ? plain : encoded;
     const auto fullSize = static_cast<std::int64_t>(
@@ -223,7 +232,7 @@ TEST_P(InputResized, PumpReportsInputChanged) {
   TempDir dir;
   const std::string path = dir.file("input");
   WriteBytes(path, RandomBytes(3 * kChunkSize + 3, 7));
-  for (const PayloadDirection direction : {PayloadDirection::Encode, PayloadDirection::Decode}) {
+  for (const Direction direction : {Direction::Encode, Direction::Decode}) {
     InputFile input;
     ASSERT_EQ(OpenInputFile(path.c_str(), input), OpenInputResult::Ok);
     bool changed = false;
@@ -231,7 +240,7 @@ TEST_P(InputResized, PumpReportsInputChanged) {
         PumpPayload(input.handle.get(), input.size, direction, kKey, [&](const std::uint8_t*, std::size_t) {
           if (!changed) GetParam().change(path);
           changed = true;
-          return true;
+          return 0;
         });
     EXPECT_EQ(pumped.result.status, CodecStatus::InputChanged);
     WriteBytes(path, RandomBytes(3 * kChunkSize + 3, 7));
@@ -250,7 +259,7 @@ TEST(InputSizeLies, KernelFilesAreRefusedAsSuch) {
   for (const std::string input : {"/proc/self/status", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
     struct stat st {};
     if (::stat(input.c_str(), &st) != 0) continue;  // not every system has both
-    for (const Direction& direction : {kEncode, kDecode}) {
+    for (const Way& direction : {kEncode, kDecode}) {
       const CodecResult r = direction.operation(input.c_str(), output.c_str(), kKey);
       EXPECT_EQ(r.status, CodecStatus::InputSizeUnknown) << input << ": " << Describe(r);
     }
@@ -273,13 +282,13 @@ TEST(InputRewrittenMeanwhile, NeverAnUnsoundSuccess) {
   Bytes shortEncoded;
   for (auto [plain, encoded] : {std::pair{&longPlain, &longEncoded}, std::pair{&shortPlain, &shortEncoded}}) {
     WriteBytes(dir.file("tmp"), *plain);
-    ASSERT_TRUE(EncodeConfigFileStatus(dir.file("tmp").c_str(), dir.file("tmp.enc").c_str(), kKey).ok());
+    ASSERT_TRUE(TransformFile(Direction::Encode, dir.file("tmp").c_str(), dir.file("tmp.enc").c_str(), kKey).ok());
     *encoded = ReadBytes(dir.file("tmp.enc"));
   }
   fs::remove(dir.file("tmp"));
   fs::remove(dir.file("tmp.enc"));
 
-  for (const Direction& direction : {kEncode, kDecode}) {
+  for (const Way& direction : {kEncode, kDecode}) {
     const bool decode = direction.operation == kDecode.operation;
     const Bytes& longVersion = decode ? longEncoded : longPlain;
     const Bytes& shortVersion = decode ? shortEncoded : shortPlain;
@@ -435,7 +444,7 @@ TEST_P(OddInputTest, FailsAtOnceWithItsReasonAndCreatesNothing) {
   WriteBytes(output, earlier);
   const std::vector<std::string> before = dir.entries();
 
-  for (const Direction& direction : {kEncode, kDecode}) {
+  for (const Way& direction : {kEncode, kDecode}) {
     ::alarm(30);  // a hang ends the test process with SIGALRM
     const CodecResult r = direction.operation(input.c_str(), output.c_str(), kKey);
     ::alarm(0);
@@ -486,10 +495,10 @@ TEST_P(OddNameTest, RoundTripsInPlaceByFullAndBarePath) {
   for (const bool bare : {false, true}) {
     const std::string path = bare ? name : dir.file(name);
     WriteBytes(dir.file(name), content);
-    const CodecResult e = EncodeConfigFileStatus(path.c_str(), path.c_str(), kKey);
+    const CodecResult e = TransformFile(Direction::Encode, path.c_str(), path.c_str(), kKey);
     ASSERT_TRUE(e.ok()) << (bare ? "bare: " : "full: ") << Describe(e);
     EXPECT_EQ(ReadBytes(dir.file(name)).size(), content.size() + kHeaderSize);
-    const CodecResult d = DecodeConfigFileStatus(path.c_str(), path.c_str(), kKey);
+    const CodecResult d = TransformFile(Direction::Decode, path.c_str(), path.c_str(), kKey);
     ASSERT_TRUE(d.ok()) << (bare ? "bare: " : "full: ") << Describe(d);
     EXPECT_EQ(ReadBytes(dir.file(name)), content);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
@@ -512,8 +521,8 @@ TEST(TooLongPaths, AreRefusedWithNameTooLong) {
   fs::create_directories(deep);
   const std::string longButFine = (deep / std::string(50, 'f')).string();
   ASSERT_LT(longButFine.size(), static_cast<std::size_t>(PATH_MAX));
-  ASSERT_TRUE(EncodeConfigFileStatus(plain.c_str(), longButFine.c_str(), kKey).ok());
-  ASSERT_TRUE(DecodeConfigFileStatus(longButFine.c_str(), longButFine.c_str(), kKey).ok());
+  ASSERT_TRUE(TransformFile(Direction::Encode, plain.c_str(), longButFine.c_str(), kKey).ok());
+  ASSERT_TRUE(TransformFile(Direction::Decode, longButFine.c_str(), longButFine.c_str(), kKey).ok());
   EXPECT_EQ(ReadBytes(longButFine), ToBytes("[a]\n"));
   fs::remove(longButFine);
 
@@ -521,13 +530,13 @@ TEST(TooLongPaths, AreRefusedWithNameTooLong) {
   const std::string longPath = (deep / std::string(NAME_MAX, 'f')).string();
   ASSERT_GE(longPath.size(), static_cast<std::size_t>(PATH_MAX));
   for (const std::string& tooLong : {longName, longPath}) {
-    for (const Direction& direction : {kEncode, kDecode}) {
+    for (const Way& direction : {kEncode, kDecode}) {
       const CodecResult asInput = direction.operation(tooLong.c_str(), plain.c_str(), kKey);
       EXPECT_EQ(asInput.status, CodecStatus::InputUnreadable) << direction.name << " " << tooLong.size();
       EXPECT_EQ(asInput.systemError, ENAMETOOLONG) << direction.name << " " << tooLong.size();
     }
     // Found too long before anything is written, not at the final rename.
-    const CodecResult asOutput = EncodeConfigFileStatus(plain.c_str(), tooLong.c_str(), kKey);
+    const CodecResult asOutput = TransformFile(Direction::Encode, plain.c_str(), tooLong.c_str(), kKey);
     EXPECT_EQ(asOutput.status, CodecStatus::OutputNotWritable) << Describe(asOutput);
     EXPECT_EQ(asOutput.systemError, ENAMETOOLONG) << tooLong.size();
   }

@@ -23,10 +23,12 @@
 #include <string>
 
 #include "CaseNames.h"
-#include "ConfigCodec.h"
-#include "ReplacingFile.h"
+#include "codec/file/ConfigCodec.h"
+#include "codec/file/ReplacingFile.h"
 #include "SmallFilesystem.h"
 #include "TempDir.h"
+
+using namespace cfgcodec;
 
 namespace fs = std::filesystem;
 
@@ -99,13 +101,13 @@ class SharedScratch : public ::testing::Test {
   // Encodes the input to `output`, as the unprivileged user when asked.
   std::string EncodeAs(bool unprivileged, const std::string& output, CodecResult& result) {
     if (!unprivileged) {
-      result = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+      result = TransformFile(Direction::Encode, input.c_str(), output.c_str(), kKey);
       return "";
     }
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return "pipe";
     const SmallFilesystemOutcome outcome = RunAsUnprivileged([&]() -> std::string {
-      const CodecResult r = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+      const CodecResult r = TransformFile(Direction::Encode, input.c_str(), output.c_str(), kKey);
       return ::write(pipeFds[1], &r, sizeof r) == sizeof r ? "" : "cannot report";
     });
     ::close(pipeFds[1]);
@@ -200,7 +202,7 @@ TEST_P(LinkAtOutput, IsFollowedToAFileAndRefusedOtherwise) {
   const fs::path linkTarget = fs::read_symlink(output);
   const std::vector<std::string> before = dir.entries();
 
-  const CodecResult r = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+  const CodecResult r = TransformFile(Direction::Encode, input.c_str(), output.c_str(), kKey);
   EXPECT_EQ(r.status, c.status) << Describe(r);
   EXPECT_EQ(r.systemError, c.error) << Describe(r);
   ASSERT_TRUE(fs::is_symlink(output)) << "the link itself was replaced";
@@ -248,7 +250,7 @@ TEST_P(ProtectedLink, FollowsOnlyWhereTheKernelRuleAllows) {
   fs::create_symlink(victim, link);
   ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
 
-  const CodecResult r = EncodeConfigFileStatus(input.c_str(), link.c_str(), kKey);
+  const CodecResult r = TransformFile(Direction::Encode, input.c_str(), link.c_str(), kKey);
   if (c.followed) {
     EXPECT_TRUE(r.ok()) << Describe(r);
     EXPECT_EQ(ReadBytes(victim), encoded);
@@ -347,7 +349,7 @@ TEST_F(SharedScratch, OtherNamesOfAHardLinkedFileSeeTheNewContent) {
   WriteBytes(output, kOld);
   fs::create_hard_link(output, other);
   const ino_t inode = StatOf(output).st_ino;
-  const CodecResult r = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+  const CodecResult r = TransformFile(Direction::Encode, input.c_str(), output.c_str(), kKey);
   ASSERT_TRUE(r.ok()) << Describe(r);
   EXPECT_EQ(StatOf(output).st_ino, inode);
   EXPECT_EQ(ReadBytes(other), encoded);
@@ -382,7 +384,7 @@ TEST_F(SharedScratch, ExtendedAttributesAndAclsAreKept) {
   const std::string attributes = Command("getfattr -d -m - " + quoted + " 2>&1");
   const mode_t mode = StatOf(output).st_mode;
 
-  const CodecResult r = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+  const CodecResult r = TransformFile(Direction::Encode, input.c_str(), output.c_str(), kKey);
   ASSERT_TRUE(r.ok()) << Describe(r);
   EXPECT_EQ(ReadBytes(output), encoded);
   EXPECT_EQ(Command("getfacl -cpn " + quoted + " 2>&1"), acl);
@@ -400,7 +402,7 @@ TEST_F(SharedScratch, ReplacedFileGainsNoAclFromItsFolder) {
   ASSERT_EQ(::chmod(output.c_str(), 0600), 0);
   if (std::system(("setfacl -d -m u:" + std::to_string(kUnprivilegedId) + ":rw '" + folder + "'").c_str()) != 0)
     GTEST_SKIP() << "no default ACLs here";
-  const CodecResult r = EncodeConfigFileStatus(input.c_str(), output.c_str(), kKey);
+  const CodecResult r = TransformFile(Direction::Encode, input.c_str(), output.c_str(), kKey);
   ASSERT_TRUE(r.ok()) << Describe(r);
   EXPECT_EQ(::getxattr(output.c_str(), "system.posix_acl_access", nullptr, 0), -1);
   EXPECT_EQ(StatOf(output).st_mode & 07777, 0600u);
@@ -414,7 +416,7 @@ TEST(EarlyRefusal, EmptyOutputNameFailsBeforeWriting) {
   TempDir dir;
   const std::string input = dir.file("plain.ini");
   WriteBytes(input, kPlain);
-  const CodecResult r = EncodeConfigFileStatus(input.c_str(), "", kKey);
+  const CodecResult r = TransformFile(Direction::Encode, input.c_str(), "", kKey);
   EXPECT_EQ(r.status, CodecStatus::OutputNotWritable) << Describe(r);
   EXPECT_EQ(r.systemError, ENOENT);
   ReplacingFile output;

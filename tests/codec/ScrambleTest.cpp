@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 
-#include "Scramble.h"
-#include "ScramblePaths.h"
-#include "ScrambleKey.h"
+#include "codec/format/Format.h"
+#include "codec/format/Implementations.h"
+#include "codec/file/ConfigCodec.h"
 #include "TempDir.h"
+
+using namespace cfgcodec;
 
 namespace {
 

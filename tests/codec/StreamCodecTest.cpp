@@ -13,12 +13,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "EncodedHeader.h"
-#include "FileIo.h"
-#include "PayloadPump.h"
-#include "SpoolFile.h"
-#include "StreamCodec.h"
+#include "codec/file/EncodedHeader.h"
+#include "codec/file/FileIo.h"
+#include "codec/file/PayloadPump.h"
+#include "codec/file/SpoolFile.h"
+#include "codec/file/StreamCodec.h"
 #include "TempDir.h"
+
+using namespace cfgcodec;
 
 namespace {
 
@@ -58,7 +60,7 @@ struct Collected {
     return [this](const std::uint8_t* data, std::size_t size) {
       ++calls;
       bytes.insert(bytes.end(), data, data + size);
-      return true;
+      return 0;
     };
   }
 };
@@ -71,7 +73,7 @@ class StreamCodec : public ::testing::Test {
 
   Bytes LibraryEncode(const Bytes& plain) {
     WriteBytes(plainPath, plain);
-    EXPECT_TRUE(EncodeConfigFileStatus(plainPath.c_str(), encodedPath.c_str(), kKey).ok());
+    EXPECT_TRUE(TransformFile(Direction::Encode, plainPath.c_str(), encodedPath.c_str(), kKey).ok());
     return ReadBytes(encodedPath);
   }
 
@@ -94,12 +96,12 @@ TEST_F(StreamCodec, FileToSinkMatchesTheLibraryBothWays) {
 
     InputFile plainInput = Open(dir.file("p2"), plain);
     Collected encodedOut;
-    EXPECT_TRUE(EncodeFileToSink(plainInput, kKey, encodedOut.sink()).ok());
+    EXPECT_TRUE(TransformFileToSink(Direction::Encode, plainInput, kKey, encodedOut.sink()).ok());
     EXPECT_EQ(encodedOut.bytes, encoded);
 
     InputFile encodedInput = Open(dir.file("e2"), encoded);
     Collected plainOut;
-    EXPECT_TRUE(DecodeFileToSink(encodedInput, kKey, plainOut.sink()).ok());
+    EXPECT_TRUE(TransformFileToSink(Direction::Decode, encodedInput, kKey, plainOut.sink()).ok());
     EXPECT_EQ(plainOut.bytes, plain);
   }
 }
@@ -112,12 +114,12 @@ TEST_F(StreamCodec, StreamToFileMatchesTheLibraryBothWays) {
     const std::string out = dir.file("out");
     {
       FedPipe pipe(plain);
-      ASSERT_TRUE(EncodeStreamToFile(pipe.fd(), out.c_str(), kKey).ok());
+      ASSERT_TRUE(TransformDescriptorToFile(Direction::Encode, pipe.fd(), out.c_str(), kKey).ok());
     }
     EXPECT_EQ(ReadBytes(out), encoded);
     {
       FedPipe pipe(encoded);
-      ASSERT_TRUE(DecodeStreamToFile(pipe.fd(), out.c_str(), kKey).ok());
+      ASSERT_TRUE(TransformDescriptorToFile(Direction::Decode, pipe.fd(), out.c_str(), kKey).ok());
     }
     EXPECT_EQ(ReadBytes(out), plain);
   }
@@ -140,7 +142,7 @@ TEST_F(StreamCodec, NonBlockingStreamsAreWaitedOn) {
     WriteFully(fd, plain.data(), plain.size());
     ::close(fd);
   });
-  const CodecResult encoded = EncodeStreamToFile(readEnd.get(), out.c_str(), kKey);
+  const CodecResult encoded = TransformDescriptorToFile(Direction::Encode, readEnd.get(), out.c_str(), kKey);
   ::signal(SIGPIPE, SIG_IGN);
   readEnd.close();  // a codec that gave up must not leave the writer blocked
   writer.join();
@@ -186,7 +188,7 @@ TEST_F(StreamCodec, DecodeToSinkEmitsNothingOfAnUnsoundFile) {
     SCOPED_TRACE(c.name);
     InputFile input = Open(dir.file("bad"), c.file);
     Collected out;
-    EXPECT_EQ(DecodeFileToSink(input, kKey, out.sink()).status, c.status);
+    EXPECT_EQ(TransformFileToSink(Direction::Decode, input, kKey, out.sink()).status, c.status);
     EXPECT_EQ(out.calls, 0);
   }
 }
@@ -216,10 +218,10 @@ TEST_F(StreamCodec, FileToSinkNoticesAnInputChangedBetweenPasses) {
           byte ^= 0xFF;
           EXPECT_EQ(::pwrite(writer.get(), &byte, 1, grow ? size : size - 1), 1);
         }
-        return true;
+        return 0;
       };
-      const CodecResult r = encoding ? EncodeFileToSink(input, kKey, sink)
-                                     : DecodeFileToSink(input, kKey, sink);
+      const CodecResult r = TransformFileToSink(encoding ? Direction::Encode : Direction::Decode,
+                                                input, kKey, sink);
       EXPECT_EQ(r.status, CodecStatus::InputChanged);
     }
   }
@@ -227,11 +229,8 @@ TEST_F(StreamCodec, FileToSinkNoticesAnInputChangedBetweenPasses) {
 
 TEST_F(StreamCodec, AFailingSinkReportsItsError) {
   InputFile input = Open(plainPath, RandomBytes(100, 8));
-  const ChunkSink full = [](const std::uint8_t*, std::size_t) {
-    errno = ENOSPC;
-    return false;
-  };
-  const CodecResult r = EncodeFileToSink(input, kKey, full);
+  const ChunkSink full = [](const std::uint8_t*, std::size_t) { return ENOSPC; };
+  const CodecResult r = TransformFileToSink(Direction::Encode, input, kKey, full);
   EXPECT_EQ(r.status, CodecStatus::WriteFailed);
   EXPECT_EQ(r.systemError, ENOSPC);
 }
@@ -252,13 +251,13 @@ TEST_F(StreamCodec, UnsoundStreamLeavesTheOutputAsItWas) {
   for (const auto& c : cases) {
     WriteBytes(out, old);
     FedPipe pipe(c.stream);
-    EXPECT_EQ(DecodeStreamToFile(pipe.fd(), out.c_str(), kKey).status, c.status);
+    EXPECT_EQ(TransformDescriptorToFile(Direction::Decode, pipe.fd(), out.c_str(), kKey).status, c.status);
     EXPECT_EQ(ReadBytes(out), old);
   }
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"encoded", "out", "plain"}));
 
   FedPipe pipe(ToBytes("x"));
-  const CodecResult missing = EncodeStreamToFile(pipe.fd(), dir.file("no/out").c_str(), kKey);
+  const CodecResult missing = TransformDescriptorToFile(Direction::Encode, pipe.fd(), dir.file("no/out").c_str(), kKey);
   EXPECT_EQ(missing.status, CodecStatus::OutputNotWritable);
   EXPECT_EQ(missing.systemError, ENOENT);
 }
@@ -283,9 +282,9 @@ TEST_F(StreamCodec, VerifyTellsSoundFromDamagedOnFilesAndStreams) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     InputFile input = Open(dir.file("v"), c.file);
-    EXPECT_EQ(VerifyEncodedFile(input.handle.get(), input.size).status, c.status);
+    EXPECT_EQ(VerifyEncoded(input.handle.get(), input.size).status, c.status);
     FedPipe pipe(c.file);
-    EXPECT_EQ(VerifyEncodedFile(pipe.fd(), kReadToEnd).status, c.status);
+    EXPECT_EQ(VerifyEncoded(pipe.fd(), kReadToEnd).status, c.status);
   }
 }
 

@@ -8,8 +8,10 @@
 #include <filesystem>
 
 #include "FuzzCheck.h"
-#include "IniAccess.h"
-#include "ScrambleKey.h"
+#include "system/IniAccess.h"
+#include "codec/file/ConfigCodec.h"
+
+using namespace cfgcodec;
 
 namespace {
 

@@ -15,8 +15,10 @@
 #include <sstream>
 
 #include "FuzzCheck.h"
-#include "RunCli.h"
-#include "ScrambleKey.h"
+#include "cli/RunCli.h"
+#include "codec/file/ConfigCodec.h"
+
+using namespace cfgcodec;
 
 namespace {
 
@@ -103,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(in >= 0 && out >= 0);
   std::ostringstream text;
   std::ostringstream errors;
-  const int status = RunCli(split.args, {in, out, text, errors});
+  const int status =
+      RunCli(split.args, {Stream::FromNative(in), Stream::FromNative(out), text, errors, std::nullopt});
   ::close(in);
   ::close(out);
 

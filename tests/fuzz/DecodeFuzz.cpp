@@ -3,9 +3,10 @@
 // reason the format calls for and leaves no output or temporary file behind.
 #include <filesystem>
 
-#include "ConfigCodec.h"
+#include "codec/file/ConfigCodec.h"
 #include "FuzzCheck.h"
-#include "ScrambleKey.h"
+
+using namespace cfgcodec;
 
 namespace {
 
@@ -29,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::remove(again);
 
   const std::uint32_t key = BuiltInScrambleKey();
-  const CodecResult result = DecodeConfigFileStatus(input.c_str(), output.c_str(), key);
+  const CodecResult result = TransformFile(Direction::Decode, input.c_str(), output.c_str(), key);
   FUZZ_CHECK(result.status == ExpectedStatus(file));
   if (!result.ok()) {
     FUZZ_CHECK(FolderEntries(dir.path()) == std::vector<std::string>{"input"});
     return 0;
   }
   FUZZ_CHECK(ReadBytes(output) == ReferenceScramble(file.subspan(6), key));
-  FUZZ_CHECK(EncodeConfigFileStatus(output.c_str(), again.c_str(), key).ok());
+  FUZZ_CHECK(TransformFile(Direction::Encode, output.c_str(), again.c_str(), key).ok());
   FUZZ_CHECK(ReadBytes(again) == Bytes(file.begin(), file.end()));
   return 0;
 }

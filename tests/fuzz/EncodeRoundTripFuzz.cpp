@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ConfigCodec.h"
+#include "codec/file/ConfigCodec.h"
 #include "FuzzCheck.h"
-#include "PayloadPump.h"
-#include "ScrambleKey.h"
+#include "codec/file/PayloadPump.h"
+
+using namespace cfgcodec;
 
 namespace {
 
@@ -77,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool encodedOk = false;
   bool decodedOk = false;
   if (source == KeySource::Argument) {
-    encodedOk = EncodeConfigFileStatus(plain.c_str(), encoded.c_str(), key).ok();
-    decodedOk = encodedOk && DecodeConfigFileStatus(encoded.c_str(), decoded.c_str(), key).ok();
+    encodedOk = TransformFile(Direction::Encode, plain.c_str(), encoded.c_str(), key).ok();
+    decodedOk = encodedOk && TransformFile(Direction::Decode, encoded.c_str(), decoded.c_str(), key).ok();
   } else {
     SetKeyVariable(source == KeySource::Environment, key, (mode & 0x40) != 0);
     encodedOk = EncodeConfigFile(plain.c_str(), encoded.c_str());

@@ -4,8 +4,10 @@
 # CTest's brief runs start from the seeds each time. With CFGCODEC_FUZZ_SECONDS
 # set in the environment (as `make fuzz` does) the run lasts that long instead
 # and works in <SCRATCH>-long, whose corpus is kept and grows from run to run.
-# Either way the run's log, a one-line summary and any failing input stay in
-# the scratch folder.
+# With CFGCODEC_FUZZ_FORKS set to more than 1 the target runs in libFuzzer's
+# fork mode over that many processes, so one target uses every core. Either
+# way the run's log, a one-line summary and any failing input stay in the
+# scratch folder.
 foreach(var FUZZER SEEDS SCRATCH SECONDS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "RunFuzzer.cmake needs -D${var}=...")
@@ -26,9 +28,14 @@ if(seeds)
   file(COPY ${seeds} DESTINATION "${SCRATCH}/corpus")
 endif()
 
+set(forks "")
+if(DEFINED ENV{CFGCODEC_FUZZ_FORKS} AND "$ENV{CFGCODEC_FUZZ_FORKS}" GREATER 1)
+  set(forks "-fork=$ENV{CFGCODEC_FUZZ_FORKS}")
+endif()
+
 string(TIMESTAMP started "%s" UTC)
 execute_process(
-  COMMAND "${FUZZER}" -max_total_time=${SECONDS} -timeout=20 -rss_limit_mb=2048
+  COMMAND "${FUZZER}" ${forks} -max_total_time=${SECONDS} -timeout=20 -rss_limit_mb=2048
           -print_final_stats=1 -artifact_prefix=${SCRATCH}/artifacts/
           "${SCRATCH}/corpus"
   WORKING_DIRECTORY "${SCRATCH}"
@@ -41,6 +48,14 @@ math(EXPR elapsed "${ended} - ${started}")
 file(READ "${SCRATCH}/fuzz.log" log)
 string(REGEX MATCH "stat::number_of_executed_units: ([0-9]+)" unused "${log}")
 set(runs "${CMAKE_MATCH_1}")
+if(runs STREQUAL "")
+  # Fork mode prints no final stats; its last progress line has the total.
+  string(REGEX MATCHALL "\n#([0-9]+): cov" progress "${log}")
+  if(progress)
+    list(GET progress -1 last)
+    string(REGEX REPLACE "[^0-9]" "" runs "${last}")
+  endif()
+endif()
 file(GLOB corpus "${SCRATCH}/corpus/*")
 list(LENGTH corpus corpusSize)
 file(GLOB found "${SCRATCH}/artifacts/*")

@@ -12,11 +12,12 @@
 #include <optional>
 
 #include "CaseNames.h"
-#include "ConfigCodec.h"
-#include "IniAccess.h"
-#include "ScrambleKey.h"
+#include "codec/file/ConfigCodec.h"
+#include "system/IniAccess.h"
 #include "SmallFilesystem.h"
 #include "TempDir.h"
+
+using namespace cfgcodec;
 
 namespace fs = std::filesystem;
 

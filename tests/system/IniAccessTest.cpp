@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "ConfigCodec.h"
-#include "IniAccess.h"
+#include "codec/file/ConfigCodec.h"
+#include "system/IniAccess.h"
 #include "TempDir.h"
+
+using namespace cfgcodec;
 
 namespace fs = std::filesystem;
 

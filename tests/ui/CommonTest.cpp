@@ -1,7 +1,8 @@
 // WideToAnsi: window text to the narrow paths the file functions take.
 #include <gtest/gtest.h>
 
-#include "Common.h"
+#include "ui/Common.h"
+
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "FileNames.h"
+#include "ui/FileNames.h"
 #include "RecordingModals.h"
 #include "TempDir.h"
 

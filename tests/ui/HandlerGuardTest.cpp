@@ -10,9 +10,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "Application.h"
-#include "Exceptions.h"
-#include "HandlerGuard.h"
+#include "ui/Application.h"
+#include "ui/Exceptions.h"
+#include "ui/HandlerGuard.h"
 #include "RecordingModals.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <new>
 #include <string>
 
-#include "Application.h"
-#include "ConfigCodec.h"
-#include "Main.h"
+#include "ui/Application.h"
+#include "codec/file/ConfigCodec.h"
+#include "ui/Main.h"
 #include "RecordingModals.h"
 #include "TempDir.h"
 

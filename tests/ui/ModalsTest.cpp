@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "Modals.h"
+#include "ui/Modals.h"
 #include "RecordingModals.h"
 #include "StatePoll.h"
 #include "TempDir.h"

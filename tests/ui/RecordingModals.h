@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "Application.h"
-#include "Modals.h"
+#include "ui/Application.h"
+#include "ui/Modals.h"
 
 struct ShownMessage {
   MessageIcon icon;

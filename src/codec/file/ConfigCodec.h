@@ -1,0 +1,113 @@
+// Encoding and decoding files and streams: the codec's file layer over the
+// I/O-free format of codec/format/Format.h. It speaks of paths, streams and
+// results; descriptors and handles stay inside it, in one source per system.
+//
+// Every file output is replaced safely (see codec/file/ReplacingFile.h): a
+// failed call leaves the output exactly as it was. Input and output may name
+// the same file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "codec/format/Format.h"
+
+// True when the output now holds the result. These use the key from
+// cfgcodec::ScrambleKeyFromEnvironment(); an invalid CFGCODEC_KEY makes them fail.
+bool EncodeConfigFile(const char* inputPath, const char* outputPath);
+bool DecodeConfigFile(const char* inputPath, const char* outputPath);
+
+bool EncodeConfigFile(const char* inputPath, const char* outputPath, std::uint32_t key);
+bool DecodeConfigFile(const char* inputPath, const char* outputPath, std::uint32_t key);
+
+namespace cfgcodec {
+
+// How an output takes the place of what stands at its name.
+enum class OutputRole {
+  NamedOutput,  // a file a person or a script named: see ReplacingFile.h
+  PrivateCopy,  // a short-lived plain copy only its owner may read; whatever
+                // stands at its name is replaced, never followed or reused
+};
+
+// The whole operation from one file to another.
+CodecResult TransformFile(Direction direction, const char* inputPath, const char* outputPath,
+                          std::uint32_t key, OutputRole role = OutputRole::NamedOutput);
+
+// DecodeConfigFile into a private copy, with the key from the environment.
+bool DecodeConfigFileToPrivateCopy(const char* inputPath, const char* outputPath);
+
+// ---------------------------------------------------------------------------
+// Streams: the process's standard input, output and error, or another open
+// stream the caller owns (a pipe in a test). Not owned here.
+class Stream {
+ public:
+  static Stream StandardInput();
+  static Stream StandardOutput();
+  static Stream StandardError();
+  // An open descriptor (POSIX) or handle (Windows), as an integer.
+  static Stream FromNative(std::intptr_t native) { return Stream(native); }
+  std::intptr_t native() const { return native_; }
+
+ private:
+  explicit Stream(std::intptr_t native) : native_(native) {}
+  std::intptr_t native_;
+};
+
+// Reads the stream to its end and writes the result to `outputPath`, safely.
+CodecResult TransformStreamToFile(Direction direction, Stream input, const char* outputPath,
+                                  std::uint32_t key);
+
+// A file or a stream to a stream. The header carries the checksum of what
+// follows, so nothing reaches the output before it is known: a file input is
+// read twice (InputChanged when it changed in between), a stream input is first
+// spooled to an unnamed temporary file (SpoolFailed when none can be kept).
+// Decoding emits nothing of an unsound file.
+CodecResult TransformFileToStream(Direction direction, const char* inputPath, Stream output,
+                                  std::uint32_t key);
+CodecResult TransformStreamToStream(Direction direction, Stream input, Stream output,
+                                    std::uint32_t key);
+
+// Whether a file or a stream is a sound encoded file: Success, NotEncoded,
+// HeaderTruncated, ChecksumMismatch, or why it could not be read.
+CodecResult VerifyEncodedFile(const char* path);
+CodecResult VerifyEncodedStream(Stream input);
+
+bool IsTerminal(Stream stream);
+
+// Up to `size` bytes from the start of the file at `path`: the count read, or
+// -1 when the file cannot be opened. Never waits for a writer.
+std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t size);
+
+// ---------------------------------------------------------------------------
+// The scrambling key from the environment.
+
+inline constexpr char kScrambleKeyVariable[] = "CFGCODEC_KEY";
+
+struct KeySetting {
+  std::uint32_t key = 0;
+  std::string error;  // empty when the key is usable
+  bool ok() const { return error.empty(); }
+};
+
+// CFGCODEC_KEY when it is set, the built-in key otherwise. A set but invalid
+// value is an error that names the variable, never a silent fallback.
+KeySetting ScrambleKeyFromEnvironment();
+
+// ---------------------------------------------------------------------------
+// Where an action writes when no output is named: beside the input, under a
+// fixed name. The window and the command line both follow this rule.
+
+inline constexpr char kEncoderOutputName[] = "ConfigEncoder.ini";
+inline constexpr char kDecoderOutputName[] = "ConfigDecoder.ini";
+
+const char* DefaultOutputName(Direction direction);
+
+// The folder part of `path` with its trailing separator ("/" here; "\", "/"
+// and a drive's ":" on Windows); empty when the path holds none.
+std::string FolderPart(const std::string& path);
+
+// The input's folder, its trailing separator kept, followed by the fixed
+// name; a bare file name gives the bare fixed name.
+std::string DefaultOutputPath(const std::string& input, Direction direction);
+
+}  // namespace cfgcodec

@@ -1,0 +1,80 @@
+// The few file operations the codec needs, over the platform's descriptors.
+// Every function reports failure through its result and the system error code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace cfgcodec {
+
+// Owns one open file descriptor and closes it when it goes out of scope.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release();
+  // Closes now and reports whether the close succeeded (errno on failure).
+  bool close();
+
+ private:
+  int fd_ = -1;
+};
+
+struct InputFile {
+  FileHandle handle;
+  std::uint64_t size = 0;
+};
+
+enum class OpenInputResult { Ok, Unreadable, NotRegularFile, SizeUnknown };
+
+// Opens a regular file for reading and measures it. Opening never blocks, so a
+// FIFO without a writer is refused instead of waited on; devices, FIFOs and
+// directories are refused as not regular files, and files of the kernel's
+// /proc and /sys, whose measured size is not their content's, as SizeUnknown.
+// On Unreadable, errno is set.
+OpenInputResult OpenInputFile(const char* path, InputFile& file);
+
+// Reads until `size` bytes arrived or the input ended; returns the count read,
+// or -1 with errno set on an error. Interrupted reads are resumed, and a
+// non-blocking descriptor is waited on rather than failed.
+std::int64_t ReadFully(int fd, void* buffer, std::size_t size);
+
+// Writes all `size` bytes or fails with errno set. Interrupted and partial
+// writes are resumed, and a non-blocking descriptor is waited on.
+bool WriteFully(int fd, const void* buffer, std::size_t size);
+
+// Writes all `size` bytes at `offset` without moving the file position.
+bool WriteFullyAt(int fd, const void* buffer, std::size_t size, std::uint64_t offset);
+
+// The system's text for an error code, for messages.
+std::string SystemErrorText(int error);
+
+// The error code the last failed system call left (errno here), read at once
+// after the failure and passed on in results, never left for later.
+int LastSystemError();
+
+// Moves the file position to `offset` from the start.
+bool SeekFile(int fd, std::uint64_t offset);
+
+// Whether `fd` is a regular file (whose reads never wait on a writer).
+bool IsRegularFile(int fd);
+
+// A new file for reading and writing in `folder`, readable by its owner only,
+// that has no name: nothing is left of it however the process ends. Where the
+// filesystem cannot make one, a named file is made and removed at once.
+// Invalid with the error in LastSystemError() when the folder takes no file.
+FileHandle OpenAnonymousFile(const std::string& folder);
+
+// $TMPDIR, or /tmp.
+std::string TemporaryFolder();
+
+}  // namespace cfgcodec

@@ -1,0 +1,83 @@
+// Safe replacement of an output file. The new content goes to a temporary
+// file first; only Commit() puts it in place, and a failure before that leaves
+// whatever stood at the target untouched and removes the temporary file.
+//
+// An output somebody named is replaced the way a careful editor saves:
+//  - only when the caller could have opened it for writing;
+//  - a symbolic link to a regular file (or to nothing yet) is followed, and
+//    the file it names is replaced, except where the kernel's
+//    protected_symlinks rule would refuse to follow it; a link to a device,
+//    FIFO or socket is refused like the thing it points to;
+//  - by rename when the new file can carry everything the old one had (owner,
+//    group, mode, extended attributes and ACLs, being its only link): then the
+//    target holds the old or the complete new content, whatever happens;
+//  - otherwise in place: the complete new content stands ready, its space
+//    reserved, before the first byte of the existing file changes. A kill
+//    during that copy can leave the file part-written; its identity is kept.
+//
+// A private copy (the accessor's decoded file) is owner-only, never follows a
+// link and replaces whatever stands at its name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "codec/file/ConfigCodec.h"
+#include "codec/file/FileIo.h"
+
+namespace cfgcodec {
+
+// How Commit() puts the new content in place.
+enum class ReplaceStrategy {
+  Rename,   // a new file renamed over the target (or created under its name)
+  InPlace,  // the existing file rewritten through its own descriptor
+};
+
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ~ReplacingFile();  // removes the temporary file unless committed
+
+  // Prepares the replacement of `target`. False with error() set when the
+  // target cannot be written or created, its name is too long or empty, or
+  // something other than a regular file stands there (targetNotRegular() then
+  // tells which). Everything knowable before the content is written is
+  // checked here.
+  bool Open(const char* target, OutputRole role = OutputRole::NamedOutput);
+
+  bool Write(const void* data, std::size_t size);
+  bool WriteAt(const void* data, std::size_t size, std::uint64_t offset);
+
+  // Puts the new content in place (see above).
+  bool Commit();
+
+  int error() const { return error_; }
+  bool targetNotRegular() const { return targetNotRegular_; }
+  ReplaceStrategy strategy() const { return strategy_; }
+  // The file that is replaced: the target, or what a link there names.
+  const std::string& resolvedTarget() const { return target_; }
+
+ private:
+  bool Fail();             // failure with errno's value
+  bool Refuse(int error);  // failure with a chosen error
+  bool PrepareOverExisting(const std::string& folder);
+  bool CreateTemporary(const std::string& folder);  // one that can be named at commit
+  bool CommitByRename();
+  bool CommitInPlace();
+  void Discard();
+
+  std::string target_;
+  std::string tempPath_;  // empty while the temporary file has no name
+  int tempSlot_ = -1;     // where the named temporary file is registered for signals
+  FileHandle handle_;     // the temporary file
+  FileHandle existing_;   // the existing target, held for an in-place commit
+  unsigned finalMode_ = 0600;
+  ReplaceStrategy strategy_ = ReplaceStrategy::Rename;
+  bool targetNotRegular_ = false;
+  int error_ = 0;
+};
+
+}  // namespace cfgcodec

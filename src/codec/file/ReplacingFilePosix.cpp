@@ -1,0 +1,472 @@
+// ReplacingFile on POSIX. The new content goes to an unnamed file (O_TMPFILE)
+// so a process killed part-way leaves nothing behind; a rename commit names it
+// at random and renames it over the target in two back-to-back calls. Where a
+// filesystem has no unnamed files, an owner-only named file takes its place,
+// and SIGINT, SIGTERM and SIGHUP remove it before the process ends.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "codec/file/ReplacingFile.h"
+
+namespace cfgcodec {
+
+namespace {
+
+// The folder that holds `path` (without its trailing separator), for the
+// system calls that take a folder.
+std::string FolderOf(const std::string& path) {
+  const std::string folder = FolderPart(path);
+  if (folder.empty()) return ".";
+  if (folder.size() == 1) return folder;  // the root
+  return folder.substr(0, folder.size() - 1);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(FolderPart(path).size()); }
+
+bool NameTooLong(const std::string& folder, const std::string& name) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return name.size() > static_cast<std::size_t>(limit > 0 ? limit : NAME_MAX);
+}
+
+// The process's umask, read without changing it where the system shows it.
+mode_t CurrentUmask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr)
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// ---------------------------------------------------------------------------
+// Named temporary files are removed when SIGINT, SIGTERM or SIGHUP ends the
+// process. The handler only reads a fixed table and calls unlink, both safe
+// in a signal handler; a slot's path is written before it is armed.
+
+constexpr int kSignalSlots = 64;
+constexpr int kSlotFree = 0, kSlotFilling = 1, kSlotArmed = 2;
+
+struct SignalSlot {
+  std::atomic<int> state{kSlotFree};
+  char path[PATH_MAX];
+};
+
+// A lock could be held by the interrupted code; these atomics need none.
+static_assert(std::atomic<int>::is_always_lock_free);
+
+SignalSlot g_slots[kSignalSlots];
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporaryFilesAndDie(int signal) {
+  for (SignalSlot& slot : g_slots)
+    if (slot.state.load(std::memory_order_acquire) == kSlotArmed) ::unlink(slot.path);
+  // SA_RESETHAND restored the default action; the signal, raised again, ends
+  // the process the way it would have without us.
+  ::raise(signal);
+}
+
+void InstallCleanupHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const int signal : kCleanupSignals) {
+      struct sigaction current {};
+      // A signal the program ignores or handles itself stays that way.
+      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction cleanup {};
+      cleanup.sa_handler = RemoveTemporaryFilesAndDie;
+      cleanup.sa_flags = static_cast<int>(SA_RESETHAND);
+      sigemptyset(&cleanup.sa_mask);
+      ::sigaction(signal, &cleanup, nullptr);
+    }
+  });
+}
+
+int RegisterForCleanup(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  InstallCleanupHandlers();
+  for (int i = 0; i < kSignalSlots; ++i) {
+    int expected = kSlotFree;
+    if (!g_slots[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
+    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+    g_slots[i].state.store(kSlotArmed, std::memory_order_release);
+    return i;
+  }
+  return -1;  // more named files at once than slots: they lose only this cover
+}
+
+void Unregister(int& slot) {
+  if (slot >= 0) g_slots[slot].state.store(kSlotFree, std::memory_order_release);
+  slot = -1;
+}
+
+// ---------------------------------------------------------------------------
+
+class NameSource {
+ public:
+  NameSource() {
+    std::random_device seed;
+    random_.seed((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+  }
+  // A name no other writer picks: random, and only ever created exclusively,
+  // so a clash is retried instead of shared. It does not grow with the
+  // target's name, so even a target with the longest allowed name gets one.
+  std::string Next(const std::string& folder) {
+    char name[40];
+    std::snprintf(name, sizeof name, "/.cfgcodec-%016llx.tmp",
+                  static_cast<unsigned long long>(random_()));
+    return folder + name;
+  }
+
+ private:
+  std::mt19937_64 random_;
+};
+
+constexpr int kNameAttempts = 64;
+
+// Gives the unnamed file behind `fd` a name. The privileged form needs no
+// /proc; the /proc form works for every user.
+bool LinkUnnamed(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// An unnamed file is only worth making when it can be named later, which
+// takes /proc for an unprivileged process.
+int OpenUnnamed(const std::string& folder) {
+  if (::access("/proc/self/fd", X_OK) != 0) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+bool NoUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Follows symbolic links from `path` to the file they finally name, refusing
+// a link the kernel's protected_symlinks rule would not follow: one in a
+// sticky, world-writable folder whose owner is neither the caller nor the
+// folder's owner. Intermediate folders are left to the system.
+bool ResolveLinks(std::string& path, int& error) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) {
+      if (errno == ENOENT) return true;  // the file to be created
+      error = errno;
+      return false;
+    }
+    if (!S_ISLNK(link.st_mode)) return true;
+    const std::string folder = FolderOf(path);
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) {
+      error = errno;
+      return false;
+    }
+    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    if (shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid) {
+      error = EACCES;
+      return false;
+    }
+    std::vector<char> destination(PATH_MAX);
+    const ssize_t length = ::readlink(path.c_str(), destination.data(), destination.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= destination.size()) {
+      error = length < 0 ? errno : ENAMETOOLONG;
+      return false;
+    }
+    const std::string next(destination.data(), static_cast<std::size_t>(length));
+    path = next.starts_with('/') ? next : folder + "/" + next;
+    if (path.size() >= PATH_MAX) {
+      error = ENAMETOOLONG;
+      return false;
+    }
+  }
+  error = ELOOP;
+  return false;
+}
+
+// Whether the folder lets this process rename over `existing`: a sticky
+// folder lets only the file's owner, the folder's owner and root do that.
+bool FolderAllowsReplacing(const std::string& folder, const struct stat& existing) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+  struct stat dir {};
+  if (::stat(folder.c_str(), &dir) != 0) return false;
+  const uid_t self = ::geteuid();
+  return (dir.st_mode & S_ISVTX) == 0 || self == 0 || self == existing.st_uid ||
+         self == dir.st_uid;
+}
+
+// The names of the extended attributes of `fd`; empty where it has none or
+// the filesystem keeps none. False when they cannot be read.
+bool AttributeNames(int fd, std::vector<std::string>& names) {
+  names.clear();
+  ssize_t size = ::flistxattr(fd, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;
+  std::vector<char> list(static_cast<std::size_t>(size) + 1);
+  size = ::flistxattr(fd, list.data(), list.size());
+  if (size < 0) return false;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+    names.emplace_back(list.data() + at);
+    at += names.back().size() + 1;
+  }
+  return true;
+}
+
+// Gives the new file `to` the owner, group, extended attributes and ACLs of
+// `from` (ACLs are extended attributes here). False when any of it cannot be
+// given; the caller then rewrites the existing file in place instead.
+bool CarryOver(int from, const struct stat& old, int to) {
+  if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+      ::fchown(to, old.st_uid, old.st_gid) != 0)
+    return false;
+  std::vector<std::string> wanted, inherited;
+  if (!AttributeNames(from, wanted) || !AttributeNames(to, inherited)) return false;
+  // A default ACL of the folder may have given the new file one of its own.
+  for (const std::string& name : inherited)
+    if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+        ::fremovexattr(to, name.c_str()) != 0)
+      return false;
+  std::vector<char> value;
+  for (const std::string& name : wanted) {
+    const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size) + 1);
+    const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+    if (got < 0 || ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+void ReplacingFile::Discard() {
+  handle_.close();
+  existing_.close();
+  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  Unregister(tempSlot_);
+  tempPath_.clear();
+}
+
+bool ReplacingFile::Fail() {
+  error_ = errno != 0 ? errno : EIO;
+  Discard();
+  return false;
+}
+
+bool ReplacingFile::Refuse(int error) {
+  error_ = error;
+  Discard();
+  return false;
+}
+
+bool ReplacingFile::Open(const char* target, OutputRole role) {
+  Discard();
+  target_ = target;
+  error_ = 0;
+  targetNotRegular_ = false;
+  strategy_ = ReplaceStrategy::Rename;
+
+  if (target_.empty()) return Refuse(ENOENT);
+  if (target_.size() >= PATH_MAX) return Refuse(ENAMETOOLONG);
+  if (role == OutputRole::NamedOutput) {
+    int error = 0;
+    if (!ResolveLinks(target_, error)) return Refuse(error);
+  }
+  const std::string folder = FolderOf(target_);
+  // Refused now rather than at the rename, after the whole file was written.
+  if (NameTooLong(folder, NameOf(target_))) return Refuse(ENAMETOOLONG);
+
+  struct stat st {};
+  if (::lstat(target_.c_str(), &st) != 0) {
+    if (errno != ENOENT) return Fail();
+    finalMode_ = role == OutputRole::PrivateCopy ? 0600 : 0666 & ~CurrentUmask();
+    return CreateTemporary(folder);
+  }
+  if (S_ISDIR(st.st_mode)) return Refuse(EISDIR);
+  if (role == OutputRole::PrivateCopy) {
+    // Whatever stands at a private copy's name is replaced, never followed or
+    // reused: the copy is the owner's alone whatever was there.
+    finalMode_ = 0600;
+    if (!FolderAllowsReplacing(folder, st)) return Refuse(EACCES);
+    return CreateTemporary(folder);
+  }
+  // A device, FIFO or socket is not a file to replace: renaming over
+  // /dev/null, say, would put a plain file in its place.
+  if (!S_ISREG(st.st_mode)) {
+    targetNotRegular_ = true;
+    return Refuse(EINVAL);
+  }
+  return PrepareOverExisting(folder);
+}
+
+bool ReplacingFile::PrepareOverExisting(const std::string& folder) {
+  // Only a file the caller could open for writing is replaced. The open is
+  // the test (it knows ACLs, read-only mounts and immutable files) and, not
+  // truncating, changes nothing; root passes it as it passes any open.
+  existing_ = FileHandle(
+      ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!existing_.valid()) return Fail();
+  struct stat st {};
+  if (::fstat(existing_.get(), &st) != 0) return Fail();
+  if (!S_ISREG(st.st_mode)) {
+    targetNotRegular_ = true;
+    return Refuse(EINVAL);
+  }
+  finalMode_ = static_cast<unsigned>(st.st_mode & 07777);
+
+  if (st.st_nlink == 1 && FolderAllowsReplacing(folder, st)) {
+    const int fd = OpenUnnamed(folder);
+    // A folder that refuses new files leaves the in-place way; a full one
+    // fails as it would for any new file.
+    const bool refused = fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+    if (fd < 0 && !refused && !NoUnnamedFiles(errno)) return Fail();
+    if (!refused) {
+      if (fd >= 0)
+        handle_ = FileHandle(fd);
+      else if (!CreateTemporary(folder))
+        return false;
+      if (CarryOver(existing_.get(), st, handle_.get())) {
+        existing_.close();  // not needed by a rename
+        return true;
+      }
+      // The new file cannot be what the old one was: start over in place.
+      const std::string named = tempPath_;
+      handle_.close();
+      if (!named.empty()) ::unlink(named.c_str());
+      Unregister(tempSlot_);
+      tempPath_.clear();
+    }
+  }
+
+  strategy_ = ReplaceStrategy::InPlace;
+  // The content waits in a temporary file nobody else sees: in the target's
+  // folder where it can go, else in the temporary folder.
+  for (const std::string& place : {folder, TemporaryFolder()}) {
+    handle_ = OpenAnonymousFile(place);
+    if (handle_.valid()) return true;
+  }
+  return Fail();
+}
+
+bool ReplacingFile::CreateTemporary(const std::string& folder) {
+  const int unnamed = OpenUnnamed(folder);
+  if (unnamed >= 0) {
+    handle_ = FileHandle(unnamed);
+    return true;
+  }
+  if (!NoUnnamedFiles(errno)) return Fail();
+  NameSource names;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string candidate = names.Next(folder);
+    const int fd =
+        ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      handle_ = FileHandle(fd);
+      tempPath_ = std::move(candidate);
+      tempSlot_ = RegisterForCleanup(tempPath_);
+      return true;
+    }
+    if (errno != EEXIST) return Fail();
+  }
+  return Fail();
+}
+
+bool ReplacingFile::Write(const void* data, std::size_t size) {
+  if (!handle_.valid()) return Refuse(EBADF);
+  return WriteFully(handle_.get(), data, size) || Fail();
+}
+
+bool ReplacingFile::WriteAt(const void* data, std::size_t size, std::uint64_t offset) {
+  if (!handle_.valid()) return Refuse(EBADF);
+  return WriteFullyAt(handle_.get(), data, size, offset) || Fail();
+}
+
+bool ReplacingFile::Commit() {
+  if (!handle_.valid()) return Refuse(EBADF);
+  return strategy_ == ReplaceStrategy::Rename ? CommitByRename() : CommitInPlace();
+}
+
+bool ReplacingFile::CommitByRename() {
+  // Owner and attributes went over at Open; the mode comes last because a
+  // change of owner may clear set-user-ID bits.
+  if (::fchmod(handle_.get(), static_cast<mode_t>(finalMode_)) != 0) return Fail();
+  if (tempPath_.empty()) {
+    // An unnamed file gets its name only now, and the rename follows at once:
+    // nothing but these two calls lies between them.
+    NameSource names;
+    std::string candidate;
+    bool named = false;
+    for (int attempt = 0; attempt < kNameAttempts && !named; ++attempt) {
+      candidate = names.Next(FolderOf(target_));
+      named = LinkUnnamed(handle_.get(), candidate);
+      if (!named && errno != EEXIST) return Fail();
+    }
+    if (!named) return Fail();
+    tempPath_ = std::move(candidate);
+  }
+  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return Fail();
+  tempPath_.clear();
+  Unregister(tempSlot_);
+  if (!handle_.close()) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+bool ReplacingFile::CommitInPlace() {
+  struct stat st {};
+  if (::fstat(handle_.get(), &st) != 0) return Fail();
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const int out = existing_.get();
+  // Space first, so a full disk fails before the existing file changes.
+  if (size > 0 && ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS)
+    return Fail();
+
+  constexpr std::size_t kCopyChunk = 256 * 1024;
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyChunk);
+  for (std::uint64_t done = 0; done < size;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, size - done));
+    const ssize_t got = ::pread(handle_.get(), buffer.get(), want, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return Fail();
+    }
+    if (!WriteFullyAt(out, buffer.get(), static_cast<std::size_t>(got), done)) return Fail();
+    done += static_cast<std::uint64_t>(got);
+  }
+  if (::ftruncate(out, static_cast<off_t>(size)) != 0 || ::fsync(out) != 0) return Fail();
+  handle_.close();
+  if (!existing_.close()) return Fail();
+  return true;
+}
+
+}  // namespace cfgcodec

@@ -1,0 +1,43 @@
+// SpoolToTemporaryFile: the stream, chunk by chunk, into an unnamed file.
+#include "codec/file/SpoolFile.h"
+
+#include <memory>
+
+#include "codec/file/PayloadPump.h"
+
+namespace cfgcodec {
+
+SpoolResult SpoolToTemporaryFile(int fd) {
+  SpoolResult out;
+  FileHandle spool = OpenAnonymousFile(TemporaryFolder());
+  if (!spool.valid()) {
+    out.result = {CodecStatus::OutputNotWritable, LastSystemError()};
+    return out;
+  }
+
+  const auto buffer = std::make_unique<std::uint8_t[]>(kChunkSize);
+  std::uint64_t total = 0;
+  for (;;) {
+    const std::int64_t got = ReadFully(fd, buffer.get(), kChunkSize);
+    if (got < 0) {
+      out.result = {CodecStatus::InputUnreadable, LastSystemError()};
+      return out;
+    }
+    if (got == 0) break;
+    if (!WriteFully(spool.get(), buffer.get(), static_cast<std::size_t>(got))) {
+      out.result = {CodecStatus::WriteFailed, LastSystemError()};
+      return out;
+    }
+    total += static_cast<std::uint64_t>(got);
+    if (static_cast<std::size_t>(got) < kChunkSize) break;
+  }
+  if (!SeekFile(spool.get(), 0)) {
+    out.result = {CodecStatus::InputUnreadable, LastSystemError()};
+    return out;
+  }
+  out.file.handle = std::move(spool);
+  out.file.size = total;
+  return out;
+}
+
+}  // namespace cfgcodec

@@ -1,0 +1,22 @@
+// Holding a stream in a temporary file so that it can be read more than once
+// while memory stays bounded. The file is unnamed from the start (or unlinked
+// at once where the file system cannot do that), so nothing is left behind
+// however the process ends.
+#pragma once
+
+#include "codec/file/ConfigCodec.h"
+#include "codec/file/FileIo.h"
+
+namespace cfgcodec {
+
+struct SpoolResult {
+  // InputUnreadable: reading the stream failed. OutputNotWritable: no
+  // temporary file could be made. WriteFailed: writing it failed (a full disk).
+  CodecResult result;
+  InputFile file;  // on success: the spooled bytes, positioned at the start
+};
+
+// Copies `fd` to its end into a temporary file in $TMPDIR (or /tmp).
+SpoolResult SpoolToTemporaryFile(int fd);
+
+}  // namespace cfgcodec

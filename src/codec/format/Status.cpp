@@ -1,0 +1,26 @@
+// The reasons an operation fails, in words.
+#include "codec/format/Format.h"
+
+namespace cfgcodec {
+
+const char* DescribeStatus(CodecStatus status) {
+  switch (status) {
+    case CodecStatus::Success: return "success";
+    case CodecStatus::InputUnreadable: return "cannot read the input";
+    case CodecStatus::NotEncoded: return "not an encoded configuration file";
+    case CodecStatus::HeaderTruncated: return "header truncated";
+    case CodecStatus::ChecksumMismatch: return "checksum mismatch";
+    case CodecStatus::OutputNotWritable: return "cannot create the output";
+    case CodecStatus::WriteFailed: return "writing the output failed";
+    case CodecStatus::InputChanged: return "the input changed while it was read";
+    case CodecStatus::InputNotRegular: return "not a regular file";
+    case CodecStatus::KeyInvalid: return "CFGCODEC_KEY is not a valid key";
+    case CodecStatus::OutputNotRegular: return "the output exists and is not a regular file";
+    case CodecStatus::InputSizeUnknown:
+      return "a kernel file whose size is known only once it is read; pipe it in instead";
+    case CodecStatus::SpoolFailed: return "cannot keep a temporary copy";
+  }
+  return "unknown failure";
+}
+
+}  // namespace cfgcodec

@@ -1,0 +1,22 @@
+# Windows-only build helpers, harmless to include elsewhere.
+#
+# cfgcodec_utf8_manifest(<target>): embeds cmake/utf8.manifest in an executable,
+# so its ANSI code page is UTF-8 and narrow names hold any character. Every
+# Windows executable of the project but the window program (which has its own
+# manifest) calls it; on other systems it does nothing.
+include_guard(GLOBAL)
+
+set(CFGCODEC_UTF8_RC "${CMAKE_CURRENT_LIST_DIR}/utf8.rc")
+
+function(cfgcodec_utf8_manifest target)
+  if(NOT WIN32)
+    return()
+  endif()
+  target_sources(${target} PRIVATE "${CFGCODEC_UTF8_RC}")
+  # windres looks for the manifest named in the .rc beside it only when told to.
+  set_property(SOURCE "${CFGCODEC_UTF8_RC}" TARGET_DIRECTORY ${target} APPEND PROPERTY
+               INCLUDE_DIRECTORIES "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
+  # The manifest is read at compile time; a change to it must rebuild the resource.
+  set_property(SOURCE "${CFGCODEC_UTF8_RC}" TARGET_DIRECTORY ${target} APPEND PROPERTY
+               OBJECT_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/utf8.manifest")
+endfunction()

@@ -5,6 +5,8 @@
 
 #include "codec/file/ConfigCodec.h"
 
+namespace cfgcodec {
+
 void RequireUsableScrambleKey() {
   const cfgcodec::KeySetting setting = cfgcodec::ScrambleKeyFromEnvironment();
   if (!setting.ok()) throw Exception(QString::fromStdString(setting.error));
@@ -17,3 +19,5 @@ void ShowStartUpFailure(const Exception& error) noexcept {
     std::fputs("The program could not start, and the reason could not be shown.\n", stderr);
   }
 }
+
+}  // namespace cfgcodec

@@ -8,6 +8,8 @@
 #include "ui/Application.h"
 #include "ui/Exceptions.h"
 
+namespace cfgcodec {
+
 // Throws an Exception naming CFGCODEC_KEY when it is set to something that is
 // not a key, so that a bad setting stops the program before its window opens
 // instead of making every action fail without a word.
@@ -35,3 +37,5 @@ int RunStartUp(Form*& mainForm) {
   }
   return 0;
 }
+
+}  // namespace cfgcodec

@@ -17,5 +17,5 @@ int main(int argc, char* argv[]) {
   TApplication application(argc, argv);
   // Lets desktops match the window to the installed desktop entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("cfgcodec-gui"));
-  return RunStartUp(Form1);
+  return cfgcodec::RunStartUp(Form1);
 }

@@ -27,7 +27,7 @@ class GuardedQApplication final : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (...) {
-      ReportCurrentException();
+      cfgcodec::ReportCurrentException();
       return false;
     }
   }
@@ -67,7 +67,7 @@ void TApplication::Run() {
 }
 
 void TApplication::ShowException(const Exception& error) {
-  CurrentModals().ShowMessage(MessageIcon::Stop, Title(), error.Message());
+  cfgcodec::CurrentModals().ShowMessage(cfgcodec::MessageIcon::Stop, Title(), error.Message());
 }
 
 QString TApplication::ExeName() const { return QCoreApplication::applicationFilePath(); }

@@ -5,7 +5,7 @@
 
 bool TFileOpenDialog::Execute() {
   const std::optional<QString> chosen =
-      CurrentModals().OpenFile(FileOpenRequest{m_owner, DefaultFolder, DefaultExtension});
+      cfgcodec::CurrentModals().OpenFile(cfgcodec::FileOpenRequest{m_owner, DefaultFolder, DefaultExtension});
   if (!chosen) return false;
   FileName = *chosen;
   return true;

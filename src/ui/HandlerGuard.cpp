@@ -8,6 +8,8 @@
 #include "ui/Application.h"
 #include "ui/Exceptions.h"
 
+namespace cfgcodec {
+
 namespace {
 
 void Report(const Exception& error) {
@@ -49,3 +51,5 @@ void RunGuarded(const std::function<void()>& handler) noexcept {
     ReportCurrentException();
   }
 }
+
+}  // namespace cfgcodec

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace cfgcodec {
+
 // Runs `handler` and reports whatever it throws; never throws itself.
 void RunGuarded(const std::function<void()>& handler) noexcept;
 
@@ -25,3 +27,5 @@ QMetaObject::Connection ConnectHandler(Sender* sender, Signal signal, Form* form
     RunGuarded([sender, form, handler] { (form->*handler)(sender); });
   });
 }
+
+}  // namespace cfgcodec

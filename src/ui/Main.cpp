@@ -70,7 +70,7 @@ void RunAction(QLabel& resultLabel, const QLineEdit& pathEdit, const QString& ou
   SetLabelCaption(resultLabel, QString());
   const QString inputPath = pathEdit.text();
   if (!FileExists(inputPath)) {
-    CurrentModals().ShowMessage(MessageIcon::None, QStringLiteral("Warning!!!"),
+    cfgcodec::CurrentModals().ShowMessage(cfgcodec::MessageIcon::None, QStringLiteral("Warning!!!"),
                                 inputPath + QStringLiteral(" \nfile is not exist!"));
     return;
   }
@@ -125,10 +125,10 @@ TForm1::TForm1(QWidget* parent)
   FitHeightToFont(*Edit1);
   FitHeightToFont(*Edit2);
 
-  ConnectHandler(btnEncoder, &QPushButton::clicked, this, &TForm1::btnEncoderClick);
-  ConnectHandler(btnDecoder, &QPushButton::clicked, this, &TForm1::btnDecoderClick);
-  ConnectHandler(btnBrowserDecode, &QPushButton::clicked, this, &TForm1::btnBrowserDecodeClick);
-  ConnectHandler(butBrowerEncode, &QPushButton::clicked, this, &TForm1::butBrowerEncodeClick);
+  cfgcodec::ConnectHandler(btnEncoder, &QPushButton::clicked, this, &TForm1::btnEncoderClick);
+  cfgcodec::ConnectHandler(btnDecoder, &QPushButton::clicked, this, &TForm1::btnDecoderClick);
+  cfgcodec::ConnectHandler(btnBrowserDecode, &QPushButton::clicked, this, &TForm1::btnBrowserDecodeClick);
+  cfgcodec::ConnectHandler(butBrowerEncode, &QPushButton::clicked, this, &TForm1::butBrowerEncodeClick);
 
   SetLabelCaption(*Label1, QString());
   SetLabelCaption(*Label2, QString());

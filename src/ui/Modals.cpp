@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+namespace cfgcodec {
+
 namespace {
 
 class QtModals final : public Modals {
@@ -56,3 +58,5 @@ QString DefaultSuffixFor(const QString& defaultExtension) {
   if (suffix.startsWith(u'.')) suffix.remove(0, 1);
   return suffix;
 }
+
+}  // namespace cfgcodec

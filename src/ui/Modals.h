@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace cfgcodec {
+
 enum class MessageIcon {
   None,  // the warning of a missing input: text, caption and OK only
   Stop,  // the error box that reports an exception
@@ -50,3 +52,5 @@ class ScopedModals {
 // Qt's default-suffix form of a default extension: "*.ini" and ".ini" both
 // become "ini", so that a typed "name" is completed to "name.ini".
 QString DefaultSuffixFor(const QString& defaultExtension);
+
+}  // namespace cfgcodec

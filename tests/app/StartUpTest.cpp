@@ -17,6 +17,8 @@
 #include "app/StartUp.h"
 #include "StatePoll.h"
 
+using namespace cfgcodec;
+
 namespace {
 
 struct FormThrowingException : QWidget {

@@ -8,6 +8,8 @@
 #include "RecordingModals.h"
 #include "TempDir.h"
 
+using namespace cfgcodec;
+
 class FileNamesTest : public QObject {
   Q_OBJECT
 

@@ -15,6 +15,8 @@
 #include "ui/HandlerGuard.h"
 #include "RecordingModals.h"
 
+using namespace cfgcodec;
+
 namespace {
 
 // A window with one button whose handler does whatever the test sets.

@@ -20,6 +20,8 @@
 #include "RecordingModals.h"
 #include "TempDir.h"
 
+using namespace cfgcodec;
+
 namespace {
 
 const QString kMissingSuffix = QStringLiteral(" \nfile is not exist!");

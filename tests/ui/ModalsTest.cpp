@@ -17,6 +17,8 @@
 #include "StatePoll.h"
 #include "TempDir.h"
 
+using namespace cfgcodec;
+
 namespace {
 
 // Answers the application's modal window of type Dialog once it is up and

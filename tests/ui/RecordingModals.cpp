@@ -1,6 +1,8 @@
 // Recording modal parts for the window tests.
 #include "RecordingModals.h"
 
+namespace cfgcodec {
+
 void RecordingModals::ShowMessage(MessageIcon icon, const QString& caption, const QString& text) {
   messages.push_back({icon, caption, text});
   if (whileMessageShown) whileMessageShown();
@@ -14,3 +16,5 @@ std::optional<QString> RecordingModals::OpenFile(const FileOpenRequest& request)
   if (!answer.confirmed) return std::nullopt;
   return answer.path;
 }
+
+}  // namespace cfgcodec

@@ -14,6 +14,8 @@
 #include "ui/Application.h"
 #include "ui/Modals.h"
 
+namespace cfgcodec {
+
 struct ShownMessage {
   MessageIcon icon;
   QString caption;
@@ -52,3 +54,5 @@ class RecordingModals final : public Modals {
     TestClass test;                                     \
     return QTest::qExec(&test, argc, argv);             \
   }
+
+}  // namespace cfgcodec

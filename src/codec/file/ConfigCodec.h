@@ -44,7 +44,7 @@ class Stream {
   static Stream StandardInput();
   static Stream StandardOutput();
   static Stream StandardError();
-  // An open descriptor (POSIX) or handle (Windows), as an integer.
+  // An open descriptor, as an integer (a CRT descriptor on Windows).
   static Stream FromNative(std::intptr_t native) { return Stream(native); }
   std::intptr_t native() const { return native_; }
 

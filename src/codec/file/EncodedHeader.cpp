@@ -2,7 +2,6 @@
 #include "codec/file/EncodedHeader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <span>
 
 #include "codec/file/FileIo.h"
@@ -13,7 +12,7 @@ namespace cfgcodec {
 HeaderRead ReadEncodedHeader(int fd, std::uint64_t size) {
   std::uint8_t header[kHeaderSize] = {};
   const std::int64_t got = ReadFully(fd, header, kHeaderSize);
-  if (got < 0) return {{CodecStatus::InputUnreadable, errno}, 0};
+  if (got < 0) return {{CodecStatus::InputUnreadable, LastSystemError()}, 0};
   const auto count = static_cast<std::size_t>(got);
   const bool sized = size != kReadToEnd;
   if (sized && count < std::min<std::uint64_t>(size, kHeaderSize))

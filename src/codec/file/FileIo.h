@@ -1,5 +1,7 @@
-// The few file operations the codec needs, over the platform's descriptors.
-// Every function reports failure through its result and the system error code.
+// The few file operations the codec needs, over the platform's descriptors
+// (CRT descriptors over native handles on Windows). Every function reports
+// failure through its result and the system error code, which LastSystemError()
+// reads: errno on POSIX, GetLastError() on Windows.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +24,7 @@ class FileHandle {
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   int release();
-  // Closes now and reports whether the close succeeded (errno on failure).
+  // Closes now and reports whether the close succeeded (LastSystemError() on failure).
   bool close();
 
  private:
@@ -40,15 +42,16 @@ enum class OpenInputResult { Ok, Unreadable, NotRegularFile, SizeUnknown };
 // FIFO without a writer is refused instead of waited on; devices, FIFOs and
 // directories are refused as not regular files, and files of the kernel's
 // /proc and /sys, whose measured size is not their content's, as SizeUnknown.
-// On Unreadable, errno is set.
+// On Unreadable, LastSystemError() tells why. On Windows, device names (CON,
+// NUL, COM1, ... in any folder, with any extension) are not regular files.
 OpenInputResult OpenInputFile(const char* path, InputFile& file);
 
 // Reads until `size` bytes arrived or the input ended; returns the count read,
-// or -1 with errno set on an error. Interrupted reads are resumed, and a
+// or -1 on an error (LastSystemError()). Interrupted reads are resumed, and a
 // non-blocking descriptor is waited on rather than failed.
 std::int64_t ReadFully(int fd, void* buffer, std::size_t size);
 
-// Writes all `size` bytes or fails with errno set. Interrupted and partial
+// Writes all `size` bytes or fails (LastSystemError()). Interrupted and partial
 // writes are resumed, and a non-blocking descriptor is waited on.
 bool WriteFully(int fd, const void* buffer, std::size_t size);
 
@@ -58,7 +61,7 @@ bool WriteFullyAt(int fd, const void* buffer, std::size_t size, std::uint64_t of
 // The system's text for an error code, for messages.
 std::string SystemErrorText(int error);
 
-// The error code the last failed system call left (errno here), read at once
+// The error code the last failed system call left, read at once
 // after the failure and passed on in results, never left for later.
 int LastSystemError();
 
@@ -74,7 +77,7 @@ bool IsRegularFile(int fd);
 // Invalid with the error in LastSystemError() when the folder takes no file.
 FileHandle OpenAnonymousFile(const std::string& folder);
 
-// $TMPDIR, or /tmp.
+// $TMPDIR, or /tmp; on Windows, GetTempPathW's folder.
 std::string TemporaryFolder();
 
 }  // namespace cfgcodec

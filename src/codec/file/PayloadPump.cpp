@@ -9,7 +9,6 @@
 // sizes, and the sink is only ever called from the caller's thread.
 #include "codec/file/PayloadPump.h"
 
-#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -27,7 +26,7 @@ namespace {
 struct ReadRecord {
   std::size_t want = 0;  // bytes asked for
   std::int64_t got = 0;  // bytes read, -1 on an error
-  int error = 0;         // errno of a failed read
+  int error = 0;         // system error of a failed read
   bool probe = false;    // the one-byte read past a known length
 };
 
@@ -53,7 +52,7 @@ class ChunkReader {
     } else {
       r.got = ReadFully(fd_, buffer, r.want);
     }
-    if (r.got < 0) r.error = errno;
+    if (r.got < 0) r.error = LastSystemError();
     else done_ += static_cast<std::uint64_t>(r.got);
     return r;
   }

@@ -61,7 +61,7 @@ class ReplacingFile {
   const std::string& resolvedTarget() const { return target_; }
 
  private:
-  bool Fail();             // failure with errno's value
+  bool Fail();             // failure with LastSystemError()'s value
   bool Refuse(int error);  // failure with a chosen error
   bool PrepareOverExisting(const std::string& folder);
   bool CreateTemporary(const std::string& folder);  // one that can be named at commit

@@ -29,7 +29,11 @@ CodecResult OpenOutput(const char* path, OutputRole role, ReplacingFile& output)
   return {CodecStatus::OutputNotWritable, output.error()};
 }
 
-CodecResult Committed(ReplacingFile& output) {
+// `input`, when given, is the operation's input file, closed before the new
+// content takes the output's place: Windows cannot replace a file that is
+// still open, and input and output may be the same file.
+CodecResult Committed(ReplacingFile& output, FileHandle* input) {
+  if (input != nullptr) input->close();  // fully read; a read handle's close loses nothing
   if (output.Commit()) return {};
   return {CodecStatus::WriteFailed, output.error()};
 }
@@ -76,7 +80,7 @@ CodecResult DecodeFileToSink(InputFile& input, std::uint32_t key, const ChunkSin
 }
 
 CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t key,
-                                   std::uint64_t length, OutputRole role) {
+                                   std::uint64_t length, OutputRole role, FileHandle* input) {
   ReplacingFile output;
   if (const CodecResult r = OpenOutput(outputPath, role, output); !r.ok()) return r;
 
@@ -90,11 +94,11 @@ CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t
 
   header = BuildHeader(pumped.crc);
   if (!output.WriteAt(header.data() + 2, 4, 2)) return {CodecStatus::WriteFailed, output.error()};
-  return Committed(output);
+  return Committed(output, input);
 }
 
 CodecResult DecodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t key,
-                                   std::uint64_t length, OutputRole role) {
+                                   std::uint64_t length, OutputRole role, FileHandle* input) {
   // The header is judged before the output is touched.
   const HeaderRead header = ReadEncodedHeader(fd, length);
   if (!header.result.ok()) return header.result;
@@ -107,7 +111,13 @@ CodecResult DecodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t
   // An unsound stream is known only at its end; the unfinished temporary file
   // is discarded with `output`.
   if (pumped.crc != header.storedCrc) return {CodecStatus::ChecksumMismatch, 0};
-  return Committed(output);
+  return Committed(output, input);
+}
+
+CodecResult DescriptorToFile(Direction direction, int fd, const char* outputPath, std::uint32_t key,
+                             std::uint64_t length, OutputRole role, FileHandle* input) {
+  return direction == Direction::Encode ? EncodeDescriptorToFile(fd, outputPath, key, length, role, input)
+                                        : DecodeDescriptorToFile(fd, outputPath, key, length, role, input);
 }
 
 }  // namespace
@@ -130,15 +140,14 @@ CodecResult TransformFileToSink(Direction direction, InputFile& input, std::uint
 
 CodecResult TransformDescriptorToFile(Direction direction, int fd, const char* outputPath,
                                       std::uint32_t key, std::uint64_t length, OutputRole role) {
-  return direction == Direction::Encode ? EncodeDescriptorToFile(fd, outputPath, key, length, role)
-                                        : DecodeDescriptorToFile(fd, outputPath, key, length, role);
+  return DescriptorToFile(direction, fd, outputPath, key, length, role, nullptr);
 }
 
 CodecResult TransformFile(Direction direction, const char* inputPath, const char* outputPath,
                           std::uint32_t key, OutputRole role) {
   InputFile input;
   if (const CodecResult r = OpenCodecInput(inputPath, input); !r.ok()) return r;
-  return TransformDescriptorToFile(direction, input.handle.get(), outputPath, key, input.size, role);
+  return DescriptorToFile(direction, input.handle.get(), outputPath, key, input.size, role, &input.handle);
 }
 
 CodecResult TransformStreamToFile(Direction direction, Stream input, const char* outputPath,

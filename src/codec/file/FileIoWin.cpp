@@ -1,0 +1,330 @@
+// Windows handles behind FileIo.h. Files are opened with the W functions from
+// paths in the ANSI code page and held as CRT descriptors over their handles,
+// so the layer above keeps one integer type; every read and write goes to the
+// handle itself (no CRT text mode, 64-bit sizes and offsets), and errors are
+// GetLastError() codes.
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "codec/file/ConfigCodec.h"
+#include "codec/file/FileIo.h"
+#include "codec/file/FileIoWin.h"
+
+namespace cfgcodec {
+
+bool WidePath(const std::string& path, std::wstring& wide) {
+  wide.clear();
+  if (path.empty()) return true;
+  if (path.size() > INT_MAX) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  const int size = static_cast<int>(path.size());
+  const int length = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+  if (length <= 0) return false;
+  wide.resize(static_cast<std::size_t>(length));
+  return ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length) == length;
+}
+
+std::string NarrowText(const wchar_t* text, std::size_t length) {
+  if (length == 0 || length > INT_MAX) return {};
+  const int size = static_cast<int>(length);
+  const int bytes = ::WideCharToMultiByte(CP_ACP, 0, text, size, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  if (::WideCharToMultiByte(CP_ACP, 0, text, size, out.data(), bytes, nullptr, nullptr) != bytes) return {};
+  return out;
+}
+
+bool IsDeviceName(const std::wstring& path) {
+  if (path.starts_with(L"\\\\.\\") || path.starts_with(L"//./")) return true;
+  std::wstring name = path.substr(path.find_last_of(L"\\/") == std::wstring::npos ? 0 : path.find_last_of(L"\\/") + 1);
+  // A drive-relative name, "C:NUL".
+  if (name.size() >= 2 && name[1] == L':') name.erase(0, 2);
+  // The extension does not matter, nor trailing spaces or a colon: "nul.txt",
+  // "NUL ", "con:" are all devices.
+  name = name.substr(0, name.find(L'.'));
+  while (!name.empty() && (name.back() == L' ' || name.back() == L':')) name.pop_back();
+  for (wchar_t& c : name)
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  static const wchar_t* const kPlain[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+  for (const wchar_t* device : kPlain)
+    if (name == device) return true;
+  if (name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT"))) {
+    const wchar_t digit = name[3];
+    // Windows also takes the superscript digits one to three as port numbers.
+    return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
+  }
+  return false;
+}
+
+HANDLE NativeHandle(int fd) {
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+  return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+int AdoptHandle(HANDLE handle, int flags) {
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    ::SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+  }
+  return fd;
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+FileHandle::~FileHandle() { close(); }
+
+int FileHandle::release() { return std::exchange(fd_, -1); }
+
+bool FileHandle::close() {
+  if (fd_ < 0) return true;
+  // _close closes the handle too; the descriptor is gone either way.
+  const HANDLE handle = NativeHandle(fd_);
+  ::SetLastError(ERROR_SUCCESS);
+  const bool closed = ::_close(std::exchange(fd_, -1)) == 0;
+  if (!closed && ::GetLastError() == ERROR_SUCCESS) ::SetLastError(handle == INVALID_HANDLE_VALUE ? ERROR_INVALID_HANDLE : ERROR_IO_DEVICE);
+  return closed;
+}
+
+namespace {
+
+bool IsDirectory(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info {};
+  return ::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// What stands at a path for an input: a handle for reading that lets others
+// read, write, rename and delete, as POSIX would; folders open too, to be
+// told apart from missing files.
+HANDLE OpenForReading(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+OpenInputResult OpenInputFile(const char* path, InputFile& file) {
+  std::wstring wide;
+  if (!WidePath(path, wide)) return OpenInputResult::Unreadable;
+  if (wide.empty()) {
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+    return OpenInputResult::Unreadable;
+  }
+  // Checked by name first: opening CON would read the console.
+  if (IsDeviceName(wide)) return OpenInputResult::NotRegularFile;
+  const HANDLE handle = OpenForReading(wide);
+  if (handle == INVALID_HANDLE_VALUE) return OpenInputResult::Unreadable;
+  FileHandle owned(AdoptHandle(handle, _O_RDONLY));
+  if (!owned.valid()) return OpenInputResult::Unreadable;
+  if (::GetFileType(handle) != FILE_TYPE_DISK || IsDirectory(handle)) return OpenInputResult::NotRegularFile;
+  LARGE_INTEGER size {};
+  if (!::GetFileSizeEx(handle, &size)) return OpenInputResult::Unreadable;
+  if (size.QuadPart < 0) return OpenInputResult::NotRegularFile;
+  file.handle = std::move(owned);
+  file.size = static_cast<std::uint64_t>(size.QuadPart);
+  return OpenInputResult::Ok;
+}
+
+namespace {
+
+// One ReadFile or WriteFile moves at most this much; larger requests loop.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+// Reads what is there: the count, 0 at the end (a pipe's writer gone is its
+// end), -1 on an error.
+std::int64_t ReadSome(HANDLE handle, void* buffer, std::size_t size) {
+  DWORD got = 0;
+  const auto want = static_cast<DWORD>(std::min(size, kMaxTransfer));
+  if (::ReadFile(handle, buffer, want, &got, nullptr)) return got;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+  return -1;
+}
+
+}  // namespace
+
+std::int64_t ReadFully(int fd, void* buffer, std::size_t size) {
+  const HANDLE handle = NativeHandle(fd);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::int64_t n = ReadSome(handle, out + done, size - done);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+namespace {
+
+// Writes all bytes through `handle`, at `offset` when one is given.
+bool WriteAll(HANDLE handle, const void* buffer, std::size_t size, const std::uint64_t* offset) {
+  if (handle == INVALID_HANDLE_VALUE) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  std::size_t written = 0;
+  while (written < size) {
+    DWORD n = 0;
+    const auto want = static_cast<DWORD>(std::min(size - written, kMaxTransfer));
+    OVERLAPPED at {};
+    if (offset != nullptr) {
+      const std::uint64_t position = *offset + written;
+      at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    }
+    if (!::WriteFile(handle, in + written, want, &n, offset != nullptr ? &at : nullptr)) return false;
+    if (n == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    written += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFully(int fd, const void* buffer, std::size_t size) {
+  return WriteAll(NativeHandle(fd), buffer, size, nullptr);
+}
+
+bool WriteFullyAt(int fd, const void* buffer, std::size_t size, std::uint64_t offset) {
+  // A positioned write on a synchronous handle moves the file pointer, which
+  // pwrite does not: put it back.
+  const HANDLE handle = NativeHandle(fd);
+  LARGE_INTEGER position {};
+  const LARGE_INTEGER zero {};
+  if (!::SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return false;
+  if (!WriteAll(handle, buffer, size, &offset)) return false;
+  return ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) != 0;
+}
+
+std::string SystemErrorText(int error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string out;
+  if (length != 0 && text != nullptr) {
+    std::wstring message(text, length);
+    ::LocalFree(text);
+    // The system's sentences end in ".\r\n"; messages here put the reason last,
+    // as strerror gives it.
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                                message.back() == L' ' || message.back() == L'.'))
+      message.pop_back();
+    out = NarrowText(message.data(), message.size());
+  } else if (text != nullptr) {
+    ::LocalFree(text);
+  }
+  if (out.empty()) out = "system error " + std::to_string(static_cast<unsigned>(error));
+  return out;
+}
+
+int LastSystemError() {
+  const DWORD error = ::GetLastError();
+  return error != ERROR_SUCCESS ? static_cast<int>(error) : ERROR_IO_DEVICE;
+}
+
+bool SeekFile(int fd, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
+    ::SetLastError(ERROR_NEGATIVE_SEEK);
+    return false;
+  }
+  LARGE_INTEGER to {};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(NativeHandle(fd), to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool IsRegularFile(int fd) {
+  const HANDLE handle = NativeHandle(fd);
+  return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK && !IsDirectory(handle);
+}
+
+std::string TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 2] = {};
+  const DWORD length = ::GetTempPathW(MAX_PATH + 2, folder);
+  if (length == 0 || length > MAX_PATH + 1) return ".";
+  std::string narrow = NarrowText(folder, length);
+  // Without its trailing separator, like $TMPDIR; a drive's root keeps it.
+  if (narrow.size() > 3 && (narrow.back() == '\\' || narrow.back() == '/')) narrow.pop_back();
+  return narrow.empty() ? "." : narrow;
+}
+
+FileHandle OpenAnonymousFile(const std::string& folder) {
+  std::wstring wide;
+  if (!WidePath(folder, wide)) return {};
+  if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/' && wide.back() != L':') wide += L'\\';
+  std::random_device seed;
+  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    wchar_t name[40];
+    std::swprintf(name, 40, L".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random()));
+    // Deleted when its last handle closes: nothing is left however the process ends.
+    const HANDLE handle = ::CreateFileW((wide + name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return FileHandle(AdoptHandle(handle, 0));
+    if (::GetLastError() != ERROR_FILE_EXISTS) return {};
+  }
+  return {};
+}
+
+std::string FolderPart(const std::string& path) {
+  const auto end = path.find_last_of("\\/:");
+  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+Stream Stream::StandardInput() { return Stream(0); }
+Stream Stream::StandardOutput() { return Stream(1); }
+Stream Stream::StandardError() { return Stream(2); }
+
+bool IsTerminal(Stream stream) {
+  const HANDLE handle = NativeHandle(static_cast<int>(stream.native()));
+  DWORD mode = 0;
+  // NUL is a character device too; only a console has a console mode.
+  return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_CHAR &&
+         ::GetConsoleMode(handle, &mode) != 0;
+}
+
+std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t size) {
+  std::wstring wide;
+  if (!WidePath(path, wide) || wide.empty()) return -1;
+  // A device or a pipe could wait for its writer or the console: it reads as empty.
+  if (IsDeviceName(wide)) return 0;
+  const HANDLE handle = OpenForReading(wide);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  const FileHandle file(AdoptHandle(handle, _O_RDONLY));
+  if (!file.valid()) return -1;
+  if (::GetFileType(handle) != FILE_TYPE_DISK || IsDirectory(handle)) return 0;
+  std::size_t done = 0;
+  while (done < size) {
+    const std::int64_t n = ReadSome(handle, buffer + done, size - done);
+    if (n <= 0) break;  // the end, or a read error: what arrived counts
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+}  // namespace cfgcodec

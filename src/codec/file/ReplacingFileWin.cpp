@@ -1,0 +1,194 @@
+// ReplacingFile on Windows. The new content goes to a randomly named file in
+// the target's folder that the system deletes when its last handle closes, so
+// a process that dies part-way leaves nothing behind. At the commit it is
+// flushed, kept (the deletion cleared), closed and put in place: ReplaceFileW
+// over an existing file, which keeps that file's attributes and ACL, or
+// MoveFileExW where nothing stands yet. Either leaves the target as it was on
+// failure. Windows cannot replace a file that is still open, so whoever reads
+// the target as an input closes it before the commit.
+#include <cstdio>
+#include <random>
+
+#include "codec/file/FileIoWin.h"
+#include "codec/file/ReplacingFile.h"
+
+namespace cfgcodec {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = FolderPart(path);
+  return folder.empty() ? "." : folder;
+}
+
+bool SetDeleteOnClose(HANDLE handle, bool remove) {
+  FILE_DISPOSITION_INFO disposition {};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+constexpr int kNameAttempts = 64;
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+void ReplacingFile::Discard() {
+  // While the handle is open the system deletes the file with it; once the
+  // deletion was cleared for the commit, the name is removed here.
+  const bool deletesItself = handle_.valid();
+  handle_.close();
+  existing_.close();
+  if (!tempPath_.empty() && !deletesItself) {
+    std::wstring wide;
+    if (WidePath(tempPath_, wide)) ::DeleteFileW(wide.c_str());
+  }
+  tempPath_.clear();
+}
+
+bool ReplacingFile::Fail() {
+  error_ = LastSystemError();
+  Discard();
+  return false;
+}
+
+bool ReplacingFile::Refuse(int error) {
+  error_ = error;
+  Discard();
+  return false;
+}
+
+bool ReplacingFile::Open(const char* target, OutputRole role) {
+  Discard();
+  target_ = target;
+  error_ = 0;
+  targetNotRegular_ = false;
+  strategy_ = ReplaceStrategy::Rename;
+  // Owner-only for a private copy, as on POSIX: here that means a new file of
+  // its own at the commit, never the ACL of what stood at its name.
+  finalMode_ = role == OutputRole::PrivateCopy ? 0600 : 0666;
+
+  if (target_.empty()) return Refuse(ERROR_FILE_NOT_FOUND);
+  std::wstring wide;
+  if (!WidePath(target_, wide)) return Fail();
+  // Renaming over NUL or COM1 is meaningless, and creating "nul.txt" would
+  // write to the device: refused before anything is created.
+  if (IsDeviceName(wide)) {
+    targetNotRegular_ = true;
+    return Refuse(ERROR_INVALID_NAME);
+  }
+
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) return Fail();
+    return CreateTemporary(FolderOf(target_));
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Refuse(ERROR_ACCESS_DENIED);
+  if (role == OutputRole::NamedOutput) {
+    // Only a file the caller could open for writing is replaced, and the
+    // open is the test: it knows the ACL, the read-only attribute and another
+    // process holding the file without sharing it. Not truncating, it changes
+    // nothing, and it is closed again at once: ReplaceFileW needs it closed.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return Refuse(ERROR_ACCESS_DENIED);
+    const HANDLE probe = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return Fail();
+    const bool disk = ::GetFileType(probe) == FILE_TYPE_DISK;
+    ::CloseHandle(probe);
+    if (!disk) {
+      targetNotRegular_ = true;
+      return Refuse(ERROR_INVALID_NAME);
+    }
+  }
+  return CreateTemporary(FolderOf(target_));
+}
+
+bool ReplacingFile::CreateTemporary(const std::string& folder) {
+  std::random_device seed;
+  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+  const std::string base = folder.ends_with('\\') || folder.ends_with('/') || folder.ends_with(':') ? folder
+                                                                                                      : folder + "\\";
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    char name[40];
+    std::snprintf(name, sizeof name, ".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random()));
+    const std::string candidate = base + name;
+    std::wstring wide;
+    if (!WidePath(candidate, wide)) return Fail();
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
+      return Fail();
+    }
+    // Marked for deletion before anything is written: from here on the
+    // system removes it if the process dies.
+    if (!SetDeleteOnClose(handle, true)) {
+      const int error = LastSystemError();
+      ::CloseHandle(handle);
+      ::DeleteFileW(wide.c_str());
+      return Refuse(error);
+    }
+    handle_ = FileHandle(AdoptHandle(handle, 0));
+    if (!handle_.valid()) return Fail();
+    tempPath_ = candidate;
+    return true;
+  }
+  return Fail();
+}
+
+bool ReplacingFile::Write(const void* data, std::size_t size) {
+  if (!handle_.valid()) return Refuse(ERROR_INVALID_HANDLE);
+  return WriteFully(handle_.get(), data, size) || Fail();
+}
+
+bool ReplacingFile::WriteAt(const void* data, std::size_t size, std::uint64_t offset) {
+  if (!handle_.valid()) return Refuse(ERROR_INVALID_HANDLE);
+  return WriteFullyAt(handle_.get(), data, size, offset) || Fail();
+}
+
+bool ReplacingFile::Commit() {
+  if (!handle_.valid()) return Refuse(ERROR_INVALID_HANDLE);
+  return CommitByRename();
+}
+
+bool ReplacingFile::CommitByRename() {
+  // ReplaceFileW's write-through flag is documented as unsupported: the data
+  // reaches the disk before the name does.
+  const HANDLE handle = NativeHandle(handle_.get());
+  if (!::FlushFileBuffers(handle)) return Fail();
+  // Kept from here on; a failure below removes it by name (Discard).
+  if (!SetDeleteOnClose(handle, false)) return Fail();
+  if (!handle_.close()) return Fail();
+
+  std::wstring from, to;
+  if (!WidePath(tempPath_, from) || !WidePath(target_, to)) return Fail();
+  const bool privateCopy = finalMode_ == 0600;
+  const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  bool replaced = false;
+  if (attributes != INVALID_FILE_ATTRIBUTES && !privateCopy) {
+    // Keeps the replaced file's attributes and ACL. Without a backup name it
+    // either replaces the target or leaves it as it was.
+    replaced = ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                              nullptr) != 0;
+    // Removed meanwhile: there is nothing left to keep, so it is created.
+    if (!replaced && ::GetLastError() != ERROR_FILE_NOT_FOUND) return Fail();
+  }
+  if (!replaced) {
+    // A private copy takes the place of whatever file stands there, read-only
+    // or not; a failed move gives the old file its attribute back.
+    const bool unlocked = privateCopy && attributes != INVALID_FILE_ATTRIBUTES &&
+                          (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+                          ::SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != 0;
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const int error = LastSystemError();
+      if (unlocked) ::SetFileAttributesW(to.c_str(), attributes);
+      return Refuse(error);
+    }
+  }
+  tempPath_.clear();
+  return true;
+}
+
+bool ReplacingFile::CommitInPlace() { return CommitByRename(); }
+
+}  // namespace cfgcodec

@@ -1,8 +1,6 @@
 // The descriptor-backed output stream of the command line.
 #include "cli/DescriptorStream.h"
 
-#include <cerrno>
-
 #include "codec/file/FileIo.h"
 
 namespace cfgcodec {
@@ -15,7 +13,9 @@ bool DescriptorBuffer::Drain() {
   if (error_ != 0) return false;
   const auto pending = static_cast<std::size_t>(pptr() - pbase());
   if (pending != 0 && !WriteFully(fd_, pbase(), pending)) {
-    error_ = errno != 0 ? errno : EIO;
+    // The codec's own error space, so that SystemErrorText words it on every
+    // system (errno here, what the Windows file layer reports there).
+    error_ = LastSystemError();
     return false;
   }
   setp(buffer_.data(), buffer_.data() + buffer_.size());

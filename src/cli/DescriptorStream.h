@@ -1,8 +1,9 @@
-// A buffered std::ostream over a file descriptor that keeps the system's
-// reason when a write fails. The command line writes check's verdicts, help
-// and version through it, so a verdict that never arrived (a full disk, a
-// closed descriptor) can be reported with its reason: through std::cout the
-// reason would live only in errno, overwritten long before anyone asks.
+// A buffered std::ostream over a file descriptor (on Windows, the C runtime's)
+// that keeps the system's reason when a write fails. The command line writes
+// check's verdicts, help and version through it, so a verdict that never
+// arrived (a full disk, a closed descriptor) can be reported with its reason:
+// through std::cout the reason would live only in errno, overwritten long
+// before anyone asks.
 #pragma once
 
 #include <array>
@@ -14,7 +15,8 @@ namespace cfgcodec {
 class DescriptorBuffer : public std::streambuf {
  public:
   explicit DescriptorBuffer(int fd);
-  // The error code of the first write that failed, 0 while none has. After a
+  // The error code of the first write that failed, as LastSystemError() gave
+  // it, 0 while none has. After a
   // failure the buffer takes no more text, so the stream stays failed.
   int error() const { return error_; }
 

@@ -1,6 +1,8 @@
-// The cfgcodec program as users run it: round trips through files and pipes,
-// default output names, failures that name their path and leave outputs
-// alone, check's verdicts, usage errors, key selection, help and version.
+// The cfgcodec program as users run it, on every system: round trips through
+// files and pipes, default output names, failures that name their path (with
+// the system's own words for its errors) and leave outputs alone, check's
+// verdicts, usage errors, key selection, help and version. What only POSIX
+// has (terminals, FIFOs, /dev/full, line breaks in names) is in CliPosixTest.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -175,7 +177,7 @@ TEST(CliOutputFolder, MissingFolderFailsNamingThePathAndCreatesNothing) {
           {command, "--key", kKeyText, "-o", target, fromPipe ? "-" : dir.file("in")}, options);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, "cfgcodec: " + target +
-                           ": cannot create the output: No such file or directory\n");
+                           ": cannot create the output: " + OpenFailureText(target) + "\n");
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"in"});
     }
   }
@@ -186,26 +188,13 @@ TEST(CliInput, MissingOrNotRegularInputFailsWithItsReason) {
   const RunResult missing = RunCfgcodec({"encode", "-o", dir.file("out"), dir.file("nope.ini")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err,
-            "cfgcodec: " + dir.file("nope.ini") + ": cannot read the input: No such file or directory\n");
+            "cfgcodec: " + dir.file("nope.ini") + ": cannot read the input: " +
+                             OpenFailureText(dir.file("nope.ini")) + "\n");
   const RunResult folder = RunCfgcodec({"decode", "-o", "-", dir.path().string()});
   EXPECT_EQ(folder.status, 1);
   EXPECT_EQ(folder.err, "cfgcodec: " + dir.path().string() + ": not a regular file\n");
   EXPECT_TRUE(folder.out.empty());
   EXPECT_TRUE(dir.entries().empty());
-}
-
-TEST(CliMessages, ControlCharactersInNamesAreEscapedSoEachFailureStaysOneLine) {
-  TempDir dir;
-  const std::string odd = dir.file("a\nb\rc.ini");
-  const RunResult r = RunCfgcodec({"decode", "-o", dir.file("out"), odd});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "cfgcodec: " + dir.file("a\\x0Ab\\x0Dc.ini") +
-                       ": cannot read the input: No such file or directory\n");
-
-  WriteBytes(odd, LibraryEncode(ToBytes("a=1\n"), kKey));
-  const RunResult check = RunCfgcodec({"check", odd});
-  EXPECT_EQ(check.status, 0);
-  EXPECT_EQ(check.out, ToBytes(dir.file("a\\x0Ab\\x0Dc.ini") + ": encoded, checksum ok\n"));
 }
 
 // A right-to-left override would show "settings.ini" for a name that ends in
@@ -222,21 +211,6 @@ TEST(CliMessages, DirectionOverridesAndC1ControlsInNamesAreEscaped) {
   const RunResult check = RunCfgcodec({"check", odd});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out, ToBytes(dir.file("evil\\u202Eini.sgnittes \\u0085\\u009B1m") + ": not encoded\n"));
-}
-
-TEST(CliOutputFolder, DeviceOrFifoAtTheOutputIsRefusedAndStaysInPlace) {
-  TempDir dir;
-  WriteBytes(dir.file("in"), ToBytes("a=1\n"));
-  const std::vector<std::string> targets = dir.makeSpecialFiles();
-  for (const std::string& target : targets) {
-    const RunResult r = RunCfgcodec({"encode", "-o", target, dir.file("in")});
-    EXPECT_EQ(r.status, 1) << target;
-    EXPECT_EQ(r.err, "cfgcodec: " + target + ": the output exists and is not a regular file\n");
-  }
-  for (const std::string& target : targets) {
-    EXPECT_FALSE(std::filesystem::is_regular_file(target)) << target;
-  }
-  EXPECT_EQ(dir.entries().size(), targets.size() + 1);
 }
 
 struct BadInputCase {
@@ -302,7 +276,8 @@ TEST(CliCheck, ReportsEachFileAndFailsUnlessAllAreSound) {
                         }));
   EXPECT_EQ(Lines(mixed.err),
             (std::vector<std::string>{
-                "cfgcodec: " + dir.file("missing.cfg") + ": cannot read the input: No such file or directory",
+                "cfgcodec: " + dir.file("missing.cfg") + ": cannot read the input: " +
+                    OpenFailureText(dir.file("missing.cfg")),
                 "cfgcodec: " + dir.file("folder") + ": not a regular file",
             }));
 
@@ -366,53 +341,6 @@ TEST(CliUsage, ErrorsExitWithTwoAndOneLineAndWriteNothing) {
     EXPECT_EQ(lines[0].rfind("cfgcodec: ", 0), 0u) << lines[0];
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.ini"});
-  }
-}
-
-TEST(CliUsage, EncodeRefusesATerminalButDecodeMayWriteToOne) {
-  TempDir dir;
-  WriteBytes(dir.file("in.ini"), ToBytes("a=b\n"));
-  RunOptions terminal;
-  terminal.stdoutTerminal = true;
-  for (const auto& args : {std::vector<std::string>{"encode", "-o", "-", dir.file("in.ini")},
-                           std::vector<std::string>{"encode", "-"}}) {
-    const RunResult r = RunCfgcodec(args, terminal);
-    EXPECT_EQ(r.status, 2);
-    ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
-    EXPECT_NE(r.err.find("cfgcodec: standard output: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("-o"), std::string::npos) << r.err;
-  }
-  WriteBytes(dir.file("enc"), LibraryEncode(ToBytes("a=b\n"), kKey));
-  const RunResult decoded = RunCfgcodec({"decode", "--key", kKeyText, "-o", "-", dir.file("enc")}, terminal);
-  EXPECT_EQ(decoded.status, 0) << decoded.err;
-  EXPECT_EQ(decoded.err, "");
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"enc", "in.ini"}));
-}
-
-// Data, check's verdicts and the help and version text alike: what could not
-// be written is a failure, with standard output's reason, never a silent 0.
-TEST(CliOutputStream, AFailingStandardOutputIsReported) {
-  TempDir dir;
-  WriteBytes(dir.file("in.ini"), RandomBytes(100, 9));
-  WriteBytes(dir.file("enc"), LibraryEncode(RandomBytes(100, 9), kKey));
-  WriteBytes(dir.file("good.cfg"), LibraryEncode(RandomBytes(10, 9), kKey));
-  WriteBytes(dir.file("plain.ini"), ToBytes("a=b\n"));
-  RunOptions full;
-  full.stdoutFile = "/dev/full";
-  const std::vector<std::string> runs[] = {
-      {"encode", "-o", "-", dir.file("in.ini")},
-      {"decode", "--key", kKeyText, "-o", "-", dir.file("enc")},
-      {"check", dir.file("good.cfg")},
-      {"check", dir.file("good.cfg"), dir.file("plain.ini")},  // unsound as well: still one line
-      {"--help"},
-      {"decode", "--help"},
-      {"--version"},
-  };
-  for (const auto& args : runs) {
-    SCOPED_TRACE(args.front() + " " + args.back());
-    const RunResult r = RunCfgcodec(args, full);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "cfgcodec: standard output: writing the output failed: No space left on device\n");
   }
 }
 

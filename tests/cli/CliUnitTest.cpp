@@ -1,17 +1,13 @@
-// Pieces of the command line tested in-process: how messages escape names,
-// which paths are descriptor names, and the descriptor-backed text stream
-// that remembers why a write failed.
-#include <fcntl.h>
+// Pieces of the command line tested in-process, on every system: how messages
+// escape names and which paths are descriptor names. The descriptor-backed
+// text stream has a test file per system (DescriptorStream*Test.cpp).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "cli/DescriptorNames.h"
-#include "cli/DescriptorStream.h"
 #include "cli/Messages.h"
 
 using namespace cfgcodec;
@@ -111,62 +107,6 @@ TEST(NamedDescriptor, KnowsTheSystemsSpellingsOnly) {
       {"", std::nullopt},
   };
   for (const NameCase& c : cases) EXPECT_EQ(NamedDescriptor(c.path), c.descriptor) << c.path;
-}
-
-// A pipe whose read side collects what the stream wrote.
-class DescriptorStreamTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(::pipe2(fds_, O_CLOEXEC), 0); }
-  void TearDown() override {
-    for (const int fd : fds_)
-      if (fd >= 0) ::close(fd);
-  }
-  std::string ReadAll() {
-    ::close(fds_[1]);
-    fds_[1] = -1;
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-  }
-  int fds_[2] = {-1, -1};
-};
-
-TEST_F(DescriptorStreamTest, TextOfAnyLengthArrivesWhole) {
-  // More than the pipe's and the stream's buffers hold would not fit unread;
-  // a few buffers' worth shows the refills.
-  const std::string text = std::string(20000, 'x') + "\nend\n";
-  {
-    DescriptorStream stream(fds_[1]);
-    stream << text;
-    EXPECT_TRUE(stream.flush());
-    EXPECT_EQ(StreamWriteError(stream), 0);
-  }
-  EXPECT_EQ(ReadAll(), text);
-}
-
-TEST(DescriptorStream, AFailedWriteKeepsItsReasonAndTheStreamStaysFailed) {
-  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  if (full < 0) GTEST_SKIP() << "no /dev/full here";
-  {
-    DescriptorStream stream(full);
-    stream << "verdict\n";
-    EXPECT_FALSE(stream.flush());
-    EXPECT_EQ(StreamWriteError(stream), ENOSPC);
-    stream.clear();
-    stream << "more";
-    EXPECT_FALSE(stream.flush());
-    EXPECT_EQ(StreamWriteError(stream), ENOSPC);
-  }
-  ::close(full);
-
-  DescriptorStream closed(-1);
-  closed << "x";
-  EXPECT_FALSE(closed.flush());
-  EXPECT_EQ(StreamWriteError(closed), EBADF);
-
-  const std::ostringstream other;
-  EXPECT_EQ(StreamWriteError(other), 0);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Runs the real cfgcodec program as a child process: arguments, environment,
 // working folder, limits and standard input in; exit status and both outputs
 // back. Also the library's encoding, which the program's output must match.
+// Terminals and file size limits exist on POSIX only: elsewhere asking for
+// them throws, so a test that needs them belongs to a POSIX-only file.
 #pragma once
-
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <map>
@@ -14,13 +14,13 @@
 #include "TempDir.h"
 
 struct RunOptions {
-  std::optional<Bytes> input;               // fed through a pipe; /dev/null otherwise
+  std::optional<Bytes> input;               // fed through a pipe; the null device otherwise
   std::map<std::string, std::string> env;   // set on top of ours, CFGCODEC_KEY always unset first
   std::string workingFolder;                // empty: the test's own
   std::string stdoutFile;                   // write standard output here instead of capturing it
   bool stdoutTerminal = false;              // standard output is a pseudo-terminal
   bool stderrTerminal = false;              // standard error is one; what reaches it is still `err`
-  std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
+  std::optional<std::uint64_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
 };
 
 struct RunResult {
@@ -34,6 +34,11 @@ RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& op
 // What the codec library writes for `plain` with `key`: the reference every
 // encoded output of the program must match byte for byte.
 Bytes LibraryEncode(const Bytes& plain, std::uint32_t key);
+
+// The system's text for what went wrong opening `path` for reading (a missing
+// file, a missing folder on its way): what cfgcodec must show after its own
+// reason, in the system's words, whatever the system.
+std::string OpenFailureText(const std::string& path);
 
 // Lines of `text` without their line ends.
 std::vector<std::string> Lines(const std::string& text);

@@ -1,0 +1,22 @@
+// Windows: the C runtime opens the standard streams in text mode, which turns
+// "\n" into "\r\n" on output and ends input at the first 0x1A. Encoded files
+// are binary and plain ones must round-trip byte for byte, so all three are
+// switched to binary mode before anything is read or written.
+#include "cli/Process.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+namespace cfgcodec {
+
+void PrepareProcess() {
+  // A stream that is not open (a program started without one) simply stays as
+  // it is: _setmode fails on it and there is nothing to convert.
+  ::_setmode(::_fileno(stdin), _O_BINARY);
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+}  // namespace cfgcodec

@@ -1,0 +1,95 @@
+// The cfgcodec program in what only POSIX systems offer: names with line
+// breaks, FIFOs and devices at the output, a terminal on standard output,
+// and a standard output that fails (/dev/full).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "codec/file/ConfigCodec.h"
+#include "ProgramRunner.h"
+#include "TempDir.h"
+
+using namespace cfgcodec;
+
+namespace {
+
+constexpr std::uint32_t kKey = 0x1234ABCDu;
+constexpr char kKeyText[] = "0x1234ABCD";
+
+TEST(CliMessages, ControlCharactersInNamesAreEscapedSoEachFailureStaysOneLine) {
+  TempDir dir;
+  const std::string odd = dir.file("a\nb\rc.ini");
+  const RunResult r = RunCfgcodec({"decode", "-o", dir.file("out"), odd});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cfgcodec: " + dir.file("a\\x0Ab\\x0Dc.ini") +
+                       ": cannot read the input: No such file or directory\n");
+
+  WriteBytes(odd, LibraryEncode(ToBytes("a=1\n"), kKey));
+  const RunResult check = RunCfgcodec({"check", odd});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, ToBytes(dir.file("a\\x0Ab\\x0Dc.ini") + ": encoded, checksum ok\n"));
+}
+
+TEST(CliOutputFolder, DeviceOrFifoAtTheOutputIsRefusedAndStaysInPlace) {
+  TempDir dir;
+  WriteBytes(dir.file("in"), ToBytes("a=1\n"));
+  const std::vector<std::string> targets = dir.makeSpecialFiles();
+  for (const std::string& target : targets) {
+    const RunResult r = RunCfgcodec({"encode", "-o", target, dir.file("in")});
+    EXPECT_EQ(r.status, 1) << target;
+    EXPECT_EQ(r.err, "cfgcodec: " + target + ": the output exists and is not a regular file\n");
+  }
+  for (const std::string& target : targets) {
+    EXPECT_FALSE(std::filesystem::is_regular_file(target)) << target;
+  }
+  EXPECT_EQ(dir.entries().size(), targets.size() + 1);
+}
+
+TEST(CliUsage, EncodeRefusesATerminalButDecodeMayWriteToOne) {
+  TempDir dir;
+  WriteBytes(dir.file("in.ini"), ToBytes("a=b\n"));
+  RunOptions terminal;
+  terminal.stdoutTerminal = true;
+  for (const auto& args : {std::vector<std::string>{"encode", "-o", "-", dir.file("in.ini")},
+                           std::vector<std::string>{"encode", "-"}}) {
+    const RunResult r = RunCfgcodec(args, terminal);
+    EXPECT_EQ(r.status, 2);
+    ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("cfgcodec: standard output: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("-o"), std::string::npos) << r.err;
+  }
+  WriteBytes(dir.file("enc"), LibraryEncode(ToBytes("a=b\n"), kKey));
+  const RunResult decoded = RunCfgcodec({"decode", "--key", kKeyText, "-o", "-", dir.file("enc")}, terminal);
+  EXPECT_EQ(decoded.status, 0) << decoded.err;
+  EXPECT_EQ(decoded.err, "");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"enc", "in.ini"}));
+}
+
+// Data, check's verdicts and the help and version text alike: what could not
+// be written is a failure, with standard output's reason, never a silent 0.
+TEST(CliOutputStream, AFailingStandardOutputIsReported) {
+  TempDir dir;
+  WriteBytes(dir.file("in.ini"), RandomBytes(100, 9));
+  WriteBytes(dir.file("enc"), LibraryEncode(RandomBytes(100, 9), kKey));
+  WriteBytes(dir.file("good.cfg"), LibraryEncode(RandomBytes(10, 9), kKey));
+  WriteBytes(dir.file("plain.ini"), ToBytes("a=b\n"));
+  RunOptions full;
+  full.stdoutFile = "/dev/full";
+  const std::vector<std::string> runs[] = {
+      {"encode", "-o", "-", dir.file("in.ini")},
+      {"decode", "--key", kKeyText, "-o", "-", dir.file("enc")},
+      {"check", dir.file("good.cfg")},
+      {"check", dir.file("good.cfg"), dir.file("plain.ini")},  // unsound as well: still one line
+      {"--help"},
+      {"decode", "--help"},
+      {"--version"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    const RunResult r = RunCfgcodec(args, full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cfgcodec: standard output: writing the output failed: No space left on device\n");
+  }
+}
+
+}  // namespace

@@ -197,20 +197,25 @@ TEST(CliInput, MissingOrNotRegularInputFailsWithItsReason) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
+// A path in the scratch folder joined as bytes, so a name outside ASCII
+// reaches the program exactly as written here (std::filesystem may convert a
+// narrow name through a code page on the way).
+std::string InFolder(const TempDir& dir, const std::string& name) { return dir.path().string() + "/" + name; }
+
 // A right-to-left override would show "settings.ini" for a name that ends in
 // "ini.sgnittes", and a C1 control (here CSI, C2 9B) is read as an escape
 // sequence by many terminals: both are shown by code point instead.
 TEST(CliMessages, DirectionOverridesAndC1ControlsInNamesAreEscaped) {
   TempDir dir;
-  const std::string odd = dir.file("evil\u202Eini.sgnittes \u0085\u009B1m");
+  const std::string odd = InFolder(dir, "evil\u202Eini.sgnittes \u0085\u009B1m");
+  const std::string shown = InFolder(dir, "evil\\u202Eini.sgnittes \\u0085\\u009B1m");
   WriteBytes(odd, ToBytes("[s]\n"));
   const RunResult r = RunCfgcodec({"decode", "-o", dir.file("out"), odd});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "cfgcodec: " + dir.file("evil\\u202Eini.sgnittes \\u0085\\u009B1m") +
-                       ": not an encoded configuration file\n");
+  EXPECT_EQ(r.err, "cfgcodec: " + shown + ": not an encoded configuration file\n");
   const RunResult check = RunCfgcodec({"check", odd});
   EXPECT_EQ(check.status, 1);
-  EXPECT_EQ(check.out, ToBytes(dir.file("evil\\u202Eini.sgnittes \\u0085\\u009B1m") + ": not encoded\n"));
+  EXPECT_EQ(check.out, ToBytes(shown + ": not encoded\n"));
 }
 
 struct BadInputCase {

@@ -6,17 +6,18 @@
 # manifest) calls it; on other systems it does nothing.
 include_guard(GLOBAL)
 
-set(CFGCODEC_UTF8_RC "${CMAKE_CURRENT_LIST_DIR}/utf8.rc")
-
+# Paths come from the function's own folder: a variable set here would exist
+# only in the directory that included this file first.
 function(cfgcodec_utf8_manifest target)
   if(NOT WIN32)
     return()
   endif()
-  target_sources(${target} PRIVATE "${CFGCODEC_UTF8_RC}")
+  set(_rc "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/utf8.rc")
+  target_sources(${target} PRIVATE "${_rc}")
   # windres looks for the manifest named in the .rc beside it only when told to.
-  set_property(SOURCE "${CFGCODEC_UTF8_RC}" TARGET_DIRECTORY ${target} APPEND PROPERTY
+  set_property(SOURCE "${_rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY
                INCLUDE_DIRECTORIES "${CMAKE_CURRENT_FUNCTION_LIST_DIR}")
   # The manifest is read at compile time; a change to it must rebuild the resource.
-  set_property(SOURCE "${CFGCODEC_UTF8_RC}" TARGET_DIRECTORY ${target} APPEND PROPERTY
+  set_property(SOURCE "${_rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY
                OBJECT_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/utf8.manifest")
 endfunction()

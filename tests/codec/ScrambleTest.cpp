@@ -7,6 +7,7 @@
 #include "codec/format/Implementations.h"
 #include "codec/file/ConfigCodec.h"
 #include "TempDir.h"
+#include "TestSystem.h"
 
 using namespace cfgcodec;
 
@@ -125,26 +126,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 class KeyEnvironmentTest : public ::testing::Test {
  protected:
-  void TearDown() override { ::unsetenv(kScrambleKeyVariable); }
+  void TearDown() override { UnsetEnvironment(kScrambleKeyVariable); }
 };
 
 TEST_F(KeyEnvironmentTest, UnsetVariableGivesBuiltInKey) {
-  ::unsetenv(kScrambleKeyVariable);
+  UnsetEnvironment(kScrambleKeyVariable);
   const KeySetting setting = ScrambleKeyFromEnvironment();
   ASSERT_TRUE(setting.ok());
   EXPECT_EQ(setting.key, BuiltInScrambleKey());
 }
 
 TEST_F(KeyEnvironmentTest, ValidVariableOverridesBuiltInKey) {
-  ::setenv(kScrambleKeyVariable, "0x0badf00d", 1);
+  SetEnvironment(kScrambleKeyVariable, "0x0badf00d");
   const KeySetting setting = ScrambleKeyFromEnvironment();
   ASSERT_TRUE(setting.ok());
   EXPECT_EQ(setting.key, 0x0BADF00Du);
 }
 
 TEST_F(KeyEnvironmentTest, InvalidVariableIsAnErrorNamingIt) {
-  for (const char* bad : {"", "xyz", "0x123456789"}) {
-    ::setenv(kScrambleKeyVariable, bad, 1);
+  for (const std::string bad : {"", "xyz", "0x123456789"}) {
+    // Windows cannot hold a variable with an empty value.
+    if (bad.empty() && !kEnvironmentHoldsEmptyValues) continue;
+    SetEnvironment(kScrambleKeyVariable, bad);
     const KeySetting setting = ScrambleKeyFromEnvironment();
     EXPECT_FALSE(setting.ok()) << '"' << bad << '"';
     EXPECT_NE(setting.error.find(kScrambleKeyVariable), std::string::npos) << setting.error;

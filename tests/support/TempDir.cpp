@@ -1,45 +1,17 @@
-// Scratch folders and file helpers shared by the tests.
+// File helpers shared by the tests; the scratch folder itself is made and
+// removed in TempDirPosix.cpp or TempDirWin.cpp.
 #include "TempDir.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "cfgcodec-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Tests may leave read-only folders behind; give write access back first.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored))
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-  }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
+#include "TestSystem.h"
 
 std::vector<std::string> TempDir::entries() const { return FolderEntries(path_); }
-
-std::vector<std::string> TempDir::makeSpecialFiles() const {
-  const std::string fifo = file("fifo");
-  if (::mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-  std::vector<std::string> made{fifo};
-  const std::string device = file("null");
-  if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) made.push_back(device);
-  return made;
-}
 
 std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
   std::vector<std::string> names;
@@ -83,3 +55,22 @@ Bytes RandomBytes(std::size_t size, std::uint32_t seed) {
 }
 
 Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+  if (const char* saved = std::getenv(name_.c_str())) {
+    wasSet_ = true;
+    saved_ = saved;
+  }
+  SetEnvironment(name_, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  try {
+    if (wasSet_)
+      SetEnvironment(name_, saved_);
+    else
+      UnsetEnvironment(name_);
+  } catch (const std::exception&) {
+    // Nothing better to do in a destructor: the next test sets what it needs.
+  }
+}

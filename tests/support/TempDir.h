@@ -21,7 +21,7 @@ class TempDir {
   std::vector<std::string> entries() const;
   // Files here that are not regular files: a FIFO, and (where the system lets
   // us make one) a private copy of /dev/null, so that a test of a refusal
-  // cannot replace the real one.
+  // cannot replace the real one. On Windows: device names in this folder.
   std::vector<std::string> makeSpecialFiles() const;
 
  private:

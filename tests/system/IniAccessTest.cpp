@@ -1,48 +1,21 @@
 // The INI accessors: their states on plain, encoded and broken files, where
 // the decoded copy lands, and what Close and destruction leave on disk.
+// What stands at the copy's name (links, modes) is covered on Linux in
+// IniAccessPosixTest.cpp.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "codec/file/ConfigCodec.h"
-#include "system/IniAccess.h"
-#include "TempDir.h"
+#include "IniFixture.h"
+#include "TestSystem.h"
 
 using namespace cfgcodec;
+using namespace cfgcodec_test;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const Bytes kPlainIni = ToBytes("[Board]\r\nName=X1\r\nFan=auto\r\n");
-
-// Input files live in one folder; the process works in another, where the
-// decoded copies are expected.
-class IniAccessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous = fs::current_path();
-    fs::current_path(work.path());
-  }
-  void TearDown() override { fs::current_path(previous); }
-
-  std::string Encoded(const std::string& path, const Bytes& plain = kPlainIni) {
-    const std::string source = inputs.file("source.plain");
-    WriteBytes(source, plain);
-    EXPECT_TRUE(EncodeConfigFile(source.c_str(), path.c_str()));
-    fs::remove(source);
-    return path;
-  }
-
-  std::string WorkFile(const std::string& name) const { return (fs::current_path() / name).string(); }
-
-  TempDir inputs;
-  TempDir work;
-  fs::path previous;
-};
 
 TEST_F(IniAccessTest, PlainFileStaysOpenAfterCloseAndTouchesNothing) {
   const std::string path = inputs.file("plain.ini");
@@ -106,10 +79,12 @@ TEST_F(IniAccessTest, ShortFilesCountAsPlain) {
 }
 
 TEST_F(IniAccessTest, CopyIsNamedAfterTheTextBehindTheLastSeparatorOfEitherKind) {
-  // On this system a backslash is an ordinary character of a name, so the
-  // path below is real: folder "p\q", then file "r\c.ini".
-  fs::create_directory(inputs.path() / "p\\q");
-  const std::string path = Encoded(inputs.file("p\\q/r\\c.ini"));
+  // Where a backslash is an ordinary character of a name, the path below is
+  // folder "p\q", then file "r\c.ini"; where it separates too, folders p, q
+  // and r, then file c.ini. Either way the copy is "c.ini.IAE".
+  const std::string path = inputs.file("p\\q/r\\c.ini");
+  fs::create_directories(fs::path(path).parent_path());
+  Encoded(path);
   IniAccessorEx accessor(path.c_str());
   ASSERT_TRUE(accessor.IsOpen());
   EXPECT_EQ(accessor.GetPath(), WorkFile("c.ini.IAE"));
@@ -148,7 +123,7 @@ TEST_F(IniAccessTest, CurrentDirectoryTooLongForTheCopyFailsWithNothingWritten) 
       EXPECT_TRUE(accessor.GetPath().empty());
       accessor.Close();
     }
-    EXPECT_TRUE(fs::is_empty(deep)) << length;
+    EXPECT_TRUE(fs::is_empty(LongPath(deep))) << length;
   }
 }
 
@@ -188,48 +163,6 @@ TEST_F(IniAccessTest, CopyThatCannotBeWrittenFailsTheOpen) {
   EXPECT_TRUE(fs::is_directory(WorkFile("cfg.ini.IAE")));
   EXPECT_TRUE(fs::is_empty(WorkFile("cfg.ini.IAE")));
 }
-
-// The copy holds plain text: whatever stood at its name (a link, a file
-// planted world-readable) is replaced, never followed or reused, and the copy
-// is its owner's alone whatever the umask.
-struct PlantedCase {
-  const char* name;
-  void (*plant)(const std::string& copy, const std::string& victim);
-};
-
-const PlantedCase kPlantedCases[] = {
-    {"link", [](const std::string& copy, const std::string& victim) { fs::create_symlink(victim, copy); }},
-    {"world_writable_file",
-     [](const std::string& copy, const std::string&) {
-       WriteBytes(copy, ToBytes("planted"));
-       fs::permissions(copy, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
-                                 ~fs::perms::others_exec);
-     }},
-};
-
-class PlantedAtTheCopyName : public IniAccessTest, public ::testing::WithParamInterface<PlantedCase> {};
-
-TEST_P(PlantedAtTheCopyName, IsReplacedAndTheCopyIsOwnerOnly) {
-  const std::string path = Encoded(inputs.file("cfg.ini"));
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-  const std::string victim = inputs.file("victim");
-  WriteBytes(victim, ToBytes("untouched"));
-  GetParam().plant(WorkFile("cfg.ini.IAE"), victim);
-  const mode_t oldMask = ::umask(0);
-  IniAccessorEx accessor(path.c_str());
-  ::umask(oldMask);
-  ASSERT_TRUE(accessor.IsOpen());
-  EXPECT_FALSE(fs::is_symlink(WorkFile("cfg.ini.IAE")));
-  EXPECT_EQ(ReadBytes(WorkFile("cfg.ini.IAE")), kPlainIni);
-  EXPECT_EQ(fs::status(WorkFile("cfg.ini.IAE")).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(ReadBytes(victim), ToBytes("untouched"));
-  accessor.Close();
-  EXPECT_FALSE(fs::exists(WorkFile("cfg.ini.IAE")));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, PlantedAtTheCopyName, ::testing::ValuesIn(kPlantedCases),
-                         [](const ::testing::TestParamInfo<PlantedCase>& c) { return std::string(c.param.name); });
 
 TEST(IniAccessorDeathTest, OpeningAnOpenAccessorEndsTheProgram) {
   IniAccessor accessor;

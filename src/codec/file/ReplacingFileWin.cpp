@@ -29,6 +29,20 @@ bool SetDeleteOnClose(HANDLE handle, bool remove) {
 
 constexpr int kNameAttempts = 64;
 
+// Whether the last part of `path` is longer than its volume allows. Refused at
+// Open: otherwise it fails only at the rename, after everything was written.
+bool NameTooLong(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/:");
+  const std::size_t name = separator == std::wstring::npos ? path.size() : path.size() - separator - 1;
+  DWORD limit = 255;
+  wchar_t volume[MAX_PATH + 1] = {};
+  DWORD longest = 0;
+  if (::GetVolumePathNameW(path.c_str(), volume, MAX_PATH + 1) &&
+      ::GetVolumeInformationW(volume, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) && longest > 0)
+    limit = longest;
+  return name > limit;
+}
+
 }  // namespace
 
 ReplacingFile::~ReplacingFile() { Discard(); }
@@ -77,6 +91,8 @@ bool ReplacingFile::Open(const char* target, OutputRole role) {
     targetNotRegular_ = true;
     return Refuse(ERROR_INVALID_NAME);
   }
+
+  if (NameTooLong(wide)) return Refuse(ERROR_FILENAME_EXCED_RANGE);
 
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -1,0 +1,77 @@
+// The scratch folder and the few system calls the tests need, on Windows.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+#include "TempDir.h"
+#include "TestSystem.h"
+
+TempDir::TempDir() {
+  wchar_t base[MAX_PATH + 2] = {};
+  const DWORD length = ::GetTempPathW(MAX_PATH + 2, base);
+  if (length == 0 || length > MAX_PATH + 1) throw std::runtime_error("GetTempPathW failed");
+  std::random_device seed;
+  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    wchar_t name[40];
+    std::swprintf(name, 40, L"cfgcodec-test-%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    const std::wstring candidate = std::wstring(base) + name;
+    if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
+      path_ = candidate;
+      return;
+    }
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  throw std::runtime_error("cannot create a scratch folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Tests leave read-only files behind, which Windows will not delete.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    const DWORD attributes = ::GetFileAttributesW(it->path().c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+      ::SetFileAttributesW(it->path().c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+// Device names: they name no file in the folder, whatever the folder.
+std::vector<std::string> TempDir::makeSpecialFiles() const { return {file("NUL"), file("com1.ini")}; }
+
+const int kMissingFolderError = ERROR_PATH_NOT_FOUND;
+const int kNameTooLongError = ERROR_FILENAME_EXCED_RANGE;
+const bool kEnvironmentHoldsEmptyValues = false;
+const bool kTemporaryFilesAreUnnamed = false;
+// GetTempPathW looks at TMP first.
+const char kTemporaryFolderVariable[] = "TMP";
+
+// The CRT keeps a copy of the environment for getenv, the system another for
+// GetTempPathW and child processes: both change.
+void SetEnvironment(const std::string& name, const std::string& value) {
+  if (value.empty()) throw std::invalid_argument("Windows cannot hold an empty variable");
+  if (::_putenv_s(name.c_str(), value.c_str()) != 0 || !::SetEnvironmentVariableA(name.c_str(), value.c_str()))
+    throw std::runtime_error("cannot set " + name);
+}
+
+void UnsetEnvironment(const std::string& name) {
+  ::_putenv_s(name.c_str(), "");  // an empty value removes it
+  ::SetEnvironmentVariableA(name.c_str(), nullptr);
+}
+
+void MakePipe(int fds[2]) {
+  if (::_pipe(fds, 64 * 1024, _O_BINARY | _O_NOINHERIT) != 0) throw std::runtime_error("_pipe failed");
+}
+
+void CloseDescriptor(int fd) { ::_close(fd); }
+
+std::filesystem::path LongPath(const std::filesystem::path& path) {
+  return std::filesystem::path(L"\\\\?\\" + std::filesystem::absolute(path).wstring());
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "codec/file/ConfigCodec.h"
 #include "ProgramRunner.h"
@@ -198,9 +199,16 @@ TEST(CliInput, MissingOrNotRegularInputFailsWithItsReason) {
 }
 
 // A path in the scratch folder joined as bytes, so a name outside ASCII
-// reaches the program exactly as written here (std::filesystem may convert a
-// narrow name through a code page on the way).
+// reaches the program exactly as written here (std::filesystem and the C
+// runtime may convert a narrow name through another code page on the way).
 std::string InFolder(const TempDir& dir, const std::string& name) { return dir.path().string() + "/" + name; }
+
+// Creates a file whose UTF-8 name is passed on as UTF-8 on every system.
+void WriteUtf8Named(const std::string& path, const std::string& text) {
+  std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+  out << text;
+  ASSERT_TRUE(out.flush()) << "cannot write " << path;
+}
 
 // A right-to-left override would show "settings.ini" for a name that ends in
 // "ini.sgnittes", and a C1 control (here CSI, C2 9B) is read as an escape
@@ -209,7 +217,7 @@ TEST(CliMessages, DirectionOverridesAndC1ControlsInNamesAreEscaped) {
   TempDir dir;
   const std::string odd = InFolder(dir, "evil\u202Eini.sgnittes \u0085\u009B1m");
   const std::string shown = InFolder(dir, "evil\\u202Eini.sgnittes \\u0085\\u009B1m");
-  WriteBytes(odd, ToBytes("[s]\n"));
+  WriteUtf8Named(odd, "[s]\n");
   const RunResult r = RunCfgcodec({"decode", "-o", dir.file("out"), odd});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "cfgcodec: " + shown + ": not an encoded configuration file\n");

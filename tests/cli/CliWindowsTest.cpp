@@ -136,15 +136,19 @@ TEST(CliWindowsPipe, MessagesEndWithALineFeedOnly) {
 struct PathCase {
   const char* name;
   bool fromFolder;       // run inside the scratch folder with a relative INPUT
+  const char* folder;    // where the input lies in the scratch folder, "" or ending in '\'
   bool forwardSlashes;   // '/' instead of '\' throughout INPUT
 };
 
+// Both outputs exist beforehand, longer than the new ones: they are replaced
+// whole, which on Windows takes a rename over an existing name.
 TEST(CliWindowsPaths, DriveLettersAndBothSeparatorsPutTheDefaultOutputBesideTheInput) {
   const PathCase cases[] = {
-      {"absolute, backslashes", false, false},
-      {"absolute, forward slashes", false, true},
-      {"relative, backslashes", true, false},
-      {"relative, forward slashes", true, true},
+      {"absolute, backslashes", false, "sub\\deeper\\", false},
+      {"absolute, forward slashes", false, "sub\\deeper\\", true},
+      {"relative, backslashes", true, "sub\\deeper\\", false},
+      {"relative, forward slashes", true, "sub\\deeper\\", true},
+      {"relative, no folder", true, "", false},
   };
   const Bytes plain = ToBytes("[Board]\r\nTimeout=30\r\n");
   const Bytes encoded = LibraryEncode(plain, kKey);
@@ -155,25 +159,29 @@ TEST(CliWindowsPaths, DriveLettersAndBothSeparatorsPutTheDefaultOutputBesideTheI
     // A drive-letter path such as C:\users\...\Temp\cfgcodec-test-...
     ASSERT_TRUE(root.size() > 3 && root[1] == ':' && root[2] == '\\') << root;
     fs::create_directories(dir.path() / "sub" / "deeper");
-    WriteBytes(dir.file("sub\\deeper\\settings.ini"), plain);
-    std::string input = c.fromFolder ? std::string("sub\\deeper\\settings.ini") : dir.file("sub\\deeper\\settings.ini");
-    if (c.forwardSlashes) input = Replace(input, '\\', '/');
+    const std::string folder = c.folder;
+    WriteBytes(dir.file(folder + "settings.ini"), plain);
+    WriteBytes(dir.file(folder + "ConfigEncoder.ini"), RandomBytes(5000, 1));
+    WriteBytes(dir.file(folder + "ConfigDecoder.ini"), RandomBytes(5000, 2));
+    const auto spell = [&](const std::string& name) {
+      const std::string path = c.fromFolder ? folder + name : dir.file(folder + name);
+      return c.forwardSlashes ? Replace(path, '\\', '/') : path;
+    };
     RunOptions options;
     if (c.fromFolder) options.workingFolder = root;
 
-    const RunResult encode = RunCfgcodec({"encode", "--key", kKeyText, input}, options);
+    const RunResult encode = RunCfgcodec({"encode", "--key", kKeyText, spell("settings.ini")}, options);
     EXPECT_EQ(encode.status, 0) << encode.err;
     EXPECT_TRUE(encode.out.empty());
-    EXPECT_EQ(ReadBytes(dir.file("sub\\deeper\\ConfigEncoder.ini")), encoded);
+    EXPECT_TRUE(ReadBytes(dir.file(folder + "ConfigEncoder.ini")) == encoded);
+    if (encode.status != 0) continue;  // the decode below would only repeat the failure
 
-    std::string encodedInput = c.fromFolder ? std::string("sub\\deeper\\ConfigEncoder.ini")
-                                            : dir.file("sub\\deeper\\ConfigEncoder.ini");
-    if (c.forwardSlashes) encodedInput = Replace(encodedInput, '\\', '/');
-    const RunResult decode = RunCfgcodec({"decode", "--key", kKeyText, encodedInput}, options);
+    const RunResult decode = RunCfgcodec({"decode", "--key", kKeyText, spell("ConfigEncoder.ini")}, options);
     EXPECT_EQ(decode.status, 0) << decode.err;
-    EXPECT_EQ(ReadBytes(dir.file("sub\\deeper\\ConfigDecoder.ini")), plain);
-    EXPECT_EQ(FolderEntries(dir.path() / "sub" / "deeper"),
-              (std::vector<std::string>{"ConfigDecoder.ini", "ConfigEncoder.ini", "settings.ini"}));
+    EXPECT_TRUE(ReadBytes(dir.file(folder + "ConfigDecoder.ini")) == plain);
+    std::vector<std::string> expected{"ConfigDecoder.ini", "ConfigEncoder.ini", "settings.ini"};
+    if (folder.empty()) expected.push_back("sub");
+    EXPECT_EQ(FolderEntries(dir.path() / fs::path(folder)), expected);
   }
 }
 

@@ -182,6 +182,26 @@ TEST_F(WindowsFaults, InputAndOutputTheSameFileRoundTrip) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.ini", "plain.ini"}));
 }
 
+// Relative names, with either separator, are outputs in the current folder;
+// the temporary file beside them goes too.
+TEST_F(WindowsFaults, RelativeOutputNamesAreCreatedAndReplaced) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.path());
+  fs::create_directories(dir.path() / "sub" / "deeper");
+  bool ok = true;
+  for (const char* target : {"out.ini", "fresh.ini", "sub/deeper/out.ini", "sub\\out.ini", ".\\sub/..\\x.ini"})
+    for (const Direction direction : {Direction::Encode, Direction::Decode}) {
+      const CodecResult r = TransformFile(direction, direction == Direction::Encode ? "plain.ini" : target, target, kKey);
+      EXPECT_TRUE(r.ok()) << target << ": " << SystemErrorText(r.systemError);
+      ok = ok && r.ok();
+    }
+  fs::current_path(previous);
+  ASSERT_TRUE(ok);
+  for (const char* target : {"out.ini", "fresh.ini", "sub/deeper/out.ini", "sub/out.ini", "x.ini"})
+    EXPECT_EQ(ReadBytes(dir.file(target)), input) << target;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"fresh.ini", "out.ini", "plain.ini", "sub", "x.ini"}));
+}
+
 // Narrow paths are in the ANSI code page, which the manifest makes UTF-8: a
 // Greek folder and a Chinese file name are made under exactly those names.
 TEST_F(WindowsFaults, NamesOutsideAsciiRoundTrip) {

@@ -57,7 +57,8 @@ class ReplacingFile {
   int error() const { return error_; }
   bool targetNotRegular() const { return targetNotRegular_; }
   ReplaceStrategy strategy() const { return strategy_; }
-  // The file that is replaced: the target, or what a link there names.
+  // The file that is replaced: the target, or what a link there names (on
+  // Windows: its full path, in UTF-8).
   const std::string& resolvedTarget() const { return target_; }
 
  private:

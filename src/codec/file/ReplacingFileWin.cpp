@@ -6,6 +6,12 @@
 // MoveFileExW where nothing stands yet. Either leaves the target as it was on
 // failure. Windows cannot replace a file that is still open, so whoever reads
 // the target as an input closes it before the commit.
+//
+// The target and the temporary file are held as full paths (Wine's
+// ReplaceFileW fails on relative ones, and the current folder may change
+// before the commit), in UTF-8 so that no folder name is lost to a narrow
+// code page on the way.
+#include <climits>
 #include <cstdio>
 #include <random>
 
@@ -19,6 +25,40 @@ namespace {
 std::string FolderOf(const std::string& path) {
   const std::string folder = FolderPart(path);
   return folder.empty() ? "." : folder;
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty() || text.size() > INT_MAX) return {};
+  const int size = static_cast<int>(text.size());
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+std::wstring FromUtf8(const std::string& text) {
+  if (text.empty() || text.size() > INT_MAX) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring out(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), length);
+  return out;
+}
+
+// The absolute form of `path`; empty with the error set when there is none.
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return {};
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);  // the size needed, its terminating zero included
+  }
 }
 
 bool SetDeleteOnClose(HANDLE handle, bool remove) {
@@ -53,10 +93,7 @@ void ReplacingFile::Discard() {
   const bool deletesItself = handle_.valid();
   handle_.close();
   existing_.close();
-  if (!tempPath_.empty() && !deletesItself) {
-    std::wstring wide;
-    if (WidePath(tempPath_, wide)) ::DeleteFileW(wide.c_str());
-  }
+  if (!tempPath_.empty() && !deletesItself) ::DeleteFileW(FromUtf8(tempPath_).c_str());
   tempPath_.clear();
 }
 
@@ -83,14 +120,17 @@ bool ReplacingFile::Open(const char* target, OutputRole role) {
   finalMode_ = role == OutputRole::PrivateCopy ? 0600 : 0666;
 
   if (target_.empty()) return Refuse(ERROR_FILE_NOT_FOUND);
-  std::wstring wide;
-  if (!WidePath(target_, wide)) return Fail();
+  std::wstring given;
+  if (!WidePath(target_, given)) return Fail();
   // Renaming over NUL or COM1 is meaningless, and creating "nul.txt" would
   // write to the device: refused before anything is created.
-  if (IsDeviceName(wide)) {
+  if (IsDeviceName(given)) {
     targetNotRegular_ = true;
     return Refuse(ERROR_INVALID_NAME);
   }
+  const std::wstring wide = FullPath(given);
+  if (wide.empty()) return Fail();
+  target_ = Utf8(wide);
 
   if (NameTooLong(wide)) return Refuse(ERROR_FILENAME_EXCED_RANGE);
 
@@ -128,8 +168,7 @@ bool ReplacingFile::CreateTemporary(const std::string& folder) {
     char name[40];
     std::snprintf(name, sizeof name, ".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random()));
     const std::string candidate = base + name;
-    std::wstring wide;
-    if (!WidePath(candidate, wide)) return Fail();
+    const std::wstring wide = FromUtf8(candidate);
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -176,8 +215,7 @@ bool ReplacingFile::CommitByRename() {
   if (!SetDeleteOnClose(handle, false)) return Fail();
   if (!handle_.close()) return Fail();
 
-  std::wstring from, to;
-  if (!WidePath(tempPath_, from) || !WidePath(target_, to)) return Fail();
+  const std::wstring from = FromUtf8(tempPath_), to = FromUtf8(target_);
   const bool privateCopy = finalMode_ == 0600;
   const DWORD attributes = ::GetFileAttributesW(to.c_str());
   bool replaced = false;

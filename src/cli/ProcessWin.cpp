@@ -1,7 +1,10 @@
 // Windows: the C runtime opens the standard streams in text mode, which turns
-// "\n" into "\r\n" on output and ends input at the first 0x1A. Encoded files
-// are binary and plain ones must round-trip byte for byte, so all three are
-// switched to binary mode before anything is read or written.
+// "\n" into "\r\n" on output and ends input at the first 0x1A. The codec reads
+// and writes the streams' handles directly, but messages go through the C
+// runtime, and nothing that reaches a standard stream may be changed on the
+// way: encoded files are binary, plain ones round-trip byte for byte, and a
+// message line ends as on every other system. So all three are switched to
+// binary mode before anything is read or written.
 #include "cli/Process.h"
 
 #include <fcntl.h>

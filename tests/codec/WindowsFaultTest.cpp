@@ -143,9 +143,11 @@ TEST_F(WindowsFaults, DeviceNamesAreRefusedAsOutputs) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.ini", "plain.ini"}));
 }
 
-TEST_F(WindowsFaults, DeviceNamesAreRefusedAsInputs) {
-  for (const char* device : kDeviceNames) {
-    const std::string source = dir.file(device);
+TEST_F(WindowsFaults, DeviceNamesAndFoldersAreRefusedAsInputs) {
+  std::vector<std::string> sources{dir.path().string()};
+  for (const char* device : kDeviceNames) sources.push_back(dir.file(device));
+  for (const std::string& source : sources) {
+    const std::string& device = source;
     const std::string fresh = dir.file("fresh.ini");
     EXPECT_EQ(TransformFile(Direction::Encode, source.c_str(), fresh.c_str(), kKey).status,
               CodecStatus::InputNotRegular)

@@ -1,8 +1,15 @@
-// WideToAnsi: window text to the narrow paths the file functions take.
+// WideToAnsi: window text to the narrow paths the file functions take. Built
+// twice on Windows: with the UTF-8 code page manifest, where the cases below
+// hold as on Linux, and without it (CFGCODEC_TEST_WINDOWS_1252), where the
+// ANSI code page is the system's and text it lacks must not come out as a
+// look-alike.
 #include <gtest/gtest.h>
 
 #include "ui/Common.h"
 
+#ifdef CFGCODEC_TEST_WINDOWS_1252
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -12,7 +19,14 @@ struct ConversionCase {
   std::string narrow;
 };
 
-class WideToAnsiTest : public ::testing::TestWithParam<ConversionCase> {};
+class WideToAnsiTest : public ::testing::TestWithParam<ConversionCase> {
+#ifdef CFGCODEC_TEST_WINDOWS_1252
+ protected:
+  void SetUp() override {
+    if (::GetACP() != 1252) GTEST_SKIP() << "the ANSI code page here is " << ::GetACP() << ", not 1252";
+  }
+#endif
+};
 
 TEST_P(WideToAnsiTest, ConvertsExactlyOrNotAtAll) {
   EXPECT_EQ(WideToAnsi(GetParam().text.c_str()), GetParam().narrow);
@@ -22,6 +36,7 @@ std::string CaseName(const ::testing::TestParamInfo<ConversionCase>& param) {
   return param.param.name;
 }
 
+#ifndef CFGCODEC_TEST_WINDOWS_1252
 INSTANTIATE_TEST_SUITE_P(
     Cases, WideToAnsiTest,
     ::testing::Values(
@@ -34,5 +49,20 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"HighSurrogateAtEnd", std::u16string{u'/', char16_t(0xD83D)}, ""},
         ConversionCase{"LoneLowSurrogate", std::u16string{char16_t(0xDE00), u'a'}, ""}),
     CaseName);
+
+#else
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WideToAnsiTest,
+    ::testing::Values(
+        ConversionCase{"Empty", u"", ""},
+        ConversionCase{"Ascii", u"C:\\cfg\\MBBIOSConfig.ini", "C:\\cfg\\MBBIOSConfig.ini"},
+        ConversionCase{"Latin1", u"caf\u00e9.ini", "caf\xe9.ini"},
+        ConversionCase{"EuroSignAt0x80", u"\u20ac.ini", "\x80.ini"},
+        // Best fit would give "A.ini", another file's name.
+        ConversionCase{"BestFitRefused", u"\u0100.ini", ""},
+        ConversionCase{"NotInThePage", u"\u914d\u7f6e.ini", ""},
+        ConversionCase{"LoneHighSurrogate", std::u16string{u'a', char16_t(0xD83D), u'b'}, ""}),
+    CaseName);
+#endif
 
 }  // namespace

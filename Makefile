@@ -121,6 +121,7 @@ bench: deps
 # The plain run comes last so CTest's summary of it closes the output.
 test: test-asan
 	$(MAKE) --no-print-directory test-fuzz
+	$(MAKE) --no-print-directory test-wine
 	$(MAKE) --no-print-directory test-plain
 
 # Windows x86-64, cross-built with MinGW-w64 into $(WINDOWS_BUILD) (command line

@@ -1,13 +1,13 @@
-// The window program. SIGXFSZ is ignored first; then the application object
-// comes, as the class library's own start would make it, and the start-up
-// sequence runs.
+// The window program on Linux. SIGXFSZ is ignored first; then the application
+// object comes, as the class library's own start would make it, and the
+// shared start-up sequence runs.
 #include <QGuiApplication>
 
 #include <csignal>
 
 #include "ui/Application.h"
 #include "ui/Main.h"
-#include "app/StartUp.h"
+#include "ui/shared/StartUp.h"
 
 int main(int argc, char* argv[]) {
   // A write past the file size limit (ulimit -f) then fails with EFBIG, and
@@ -17,5 +17,5 @@ int main(int argc, char* argv[]) {
   TApplication application(argc, argv);
   // Lets desktops match the window to the installed desktop entry and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("cfgcodec-gui"));
-  return cfgcodec::RunStartUp(Form1);
+  return cfgcodec::RunStartUp(application, Form1);
 }

@@ -8,9 +8,9 @@
 #include <QFileInfo>
 #include <QIcon>
 
-#include "ui/Exceptions.h"
 #include "ui/HandlerGuard.h"
 #include "ui/Modals.h"
+#include "ui/shared/Exceptions.h"
 
 TApplication* Application = nullptr;
 
@@ -67,7 +67,8 @@ void TApplication::Run() {
 }
 
 void TApplication::ShowException(const Exception& error) {
-  cfgcodec::CurrentModals().ShowMessage(cfgcodec::MessageIcon::Stop, Title(), error.Message());
+  cfgcodec::CurrentModals().ShowMessage(cfgcodec::MessageIcon::Stop, Title(),
+                                          QString::fromStdU16String(error.Message()));
 }
 
 QString TApplication::ExeName() const { return QCoreApplication::applicationFilePath(); }

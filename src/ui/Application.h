@@ -9,10 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "ui/shared/ErrorPolicy.h"
+
 class Exception;
 class QApplication;
 
-class TApplication {
+class TApplication final : public cfgcodec::ErrorReporter {
  public:
   // Starts Qt with the program's arguments (Qt takes its own options out of
   // them) and loads the application icon when the program carries one.
@@ -40,7 +42,7 @@ class TApplication {
 
   // The exception's message in a modal box with the stop icon and one OK
   // button, captioned with Title().
-  void ShowException(const Exception& error);
+  void ShowException(const Exception& error) override;
 
   // Full path of the running executable.
   QString ExeName() const;

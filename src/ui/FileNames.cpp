@@ -2,23 +2,23 @@
 #include "ui/FileNames.h"
 
 #include <QFileInfo>
-#include <QStringView>
+
+#include <string_view>
+
+#include "ui/shared/Text.h"
 
 namespace {
 
 #ifdef Q_OS_WIN
-constexpr QStringView kDelimiters = u"\\:";
+constexpr std::u16string_view kDelimiters = u"\\:";
 #else
-constexpr QStringView kDelimiters = u"/";
+constexpr std::u16string_view kDelimiters = u"/";
 #endif
 
 }  // namespace
 
 QString ExtractFilePath(const QString& path) {
-  for (qsizetype i = path.size(); i > 0; --i) {
-    if (kDelimiters.contains(path[i - 1])) return path.left(i);
-  }
-  return QString();
+  return QString::fromStdU16String(cfgcodec::ExtractFilePath(path.toStdU16String(), kDelimiters));
 }
 
 bool FileExists(const QString& path) {

@@ -1,9 +1,8 @@
-// The boundary every event handler runs behind. Qt must never see an
-// exception unwind through its own frames, so each handler's connection goes
-// through ConnectHandler, which catches whatever the handler throws and
-// reports it the way the application reports errors: an Exception in the
-// error box, an EAbort not at all, a std::bad_alloc as "Out of memory". The
-// event loop then goes on.
+// The boundary every event handler of the Qt window runs behind. Qt must
+// never see an exception unwind through its own frames, so each handler's
+// connection goes through ConnectHandler, which catches whatever the handler
+// throws and reports it by the shared policy (ui/shared/ErrorPolicy.h)
+// through the application object's error box. The event loop then goes on.
 #pragma once
 
 #include <QObject>

@@ -1,5 +1,5 @@
-// The window's behaviour: start texts, the two actions and the two file
-// choices. Its look lives in Main.ui.
+// The Qt window's widgets bound to the shared actions: the look comes from
+// Main.ui, the behaviour from ui/shared/Actions.h.
 #include "ui/Main.h"
 
 #include <QFont>
@@ -7,20 +7,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <string>
-
 #include "ui/Application.h"
-#include "ui/Common.h"
-#include "codec/file/ConfigCodec.h"
 #include "ui/FileNames.h"
 #include "ui/HandlerGuard.h"
-#include "system/IniAccess.h"
 #include "ui/Modals.h"
+#include "ui/shared/Texts.h"
 #include "ui_Main.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
+
+using cfgcodec::Panel;
 
 // Character heights in pixels; a form description can only hold point sizes.
 constexpr int kWindowFontPixels = 10;
@@ -32,70 +30,55 @@ void SetPixelHeight(QWidget& widget, int pixels) {
   widget.setFont(font);
 }
 
-// A label is as large as its text, so a two-line result is never clipped.
-void SetLabelCaption(QLabel& label, const QString& text) {
-  label.setText(text);
-  label.adjustSize();
-}
-
 // A single-line edit is as high as its font needs; the designed height only
 // stands until then.
 void FitHeightToFont(QLineEdit& edit) { edit.resize(edit.width(), edit.sizeHint().height()); }
 
-// The window text as the null-terminated UTF-16 the conversion takes. Qt 6.4
-// still hands it out as ushort, the same 16-bit code units.
-const char16_t* TerminatedUtf16(const QString& text) {
-  return reinterpret_cast<const char16_t*>(text.utf16());
-}
+QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
-// Closes the accessor however the action ends. An encoded input's decoded
-// copy is plain text, and the accessor's destructor leaves it on disk, so an
-// exception from the codec or from building the result text must not skip
-// the Close.
-class CloseAtScopeEnd {
+// The window's widgets as the shared actions see them.
+class QtFormView final : public cfgcodec::FormView {
  public:
-  explicit CloseAtScopeEnd(IniAccessorEx& accessor) : m_accessor(accessor) {}
-  ~CloseAtScopeEnd() { m_accessor.Close(); }
-  CloseAtScopeEnd(const CloseAtScopeEnd&) = delete;
-  CloseAtScopeEnd& operator=(const CloseAtScopeEnd&) = delete;
+  explicit QtFormView(TForm1& form) : m_form(form) {}
+
+  std::u16string PathText(Panel panel) const override { return Edit(panel).text().toStdU16String(); }
+
+  void SetPathText(Panel panel, const std::u16string& text) override { Edit(panel).setText(Q(text)); }
+
+  // A label is as large as its text, so a two-line result is never clipped.
+  void SetResultText(Panel panel, const std::u16string& text) override {
+    QLabel& label = panel == Panel::Encoder ? *m_form.Label1 : *m_form.Label2;
+    label.setText(Q(text));
+    label.adjustSize();
+  }
+
+  void ShowWarning(const std::u16string& caption, const std::u16string& text) override {
+    cfgcodec::CurrentModals().ShowMessage(cfgcodec::MessageIcon::None, Q(caption), Q(text));
+  }
+
+  std::optional<std::u16string> RunFileOpenDialog(Panel panel, const std::u16string& defaultFolder,
+                                                  const std::u16string& defaultExtension) override {
+    TFileOpenDialog& dialog = panel == Panel::Encoder ? m_form.FileOpenDialog1 : m_form.FileOpenDialog2;
+    dialog.DefaultFolder = Q(defaultFolder);
+    // The encoder's dialog is never given one; the decoder's keeps "*.ini".
+    if (!defaultExtension.empty()) dialog.DefaultExtension = Q(defaultExtension);
+    if (!dialog.Execute()) return std::nullopt;
+    return dialog.FileName.toStdU16String();
+  }
+
+  std::u16string ExeName() const override { return Application->ExeName().toStdU16String(); }
+
+  bool FileExists(const std::u16string& path) const override { return ::FileExists(Q(path)); }
+
+  std::u16string ExtractFilePath(const std::u16string& path) const override {
+    return ::ExtractFilePath(Q(path)).toStdU16String();
+  }
 
  private:
-  IniAccessorEx& m_accessor;
+  QLineEdit& Edit(Panel panel) const { return panel == Panel::Encoder ? *m_form.Edit1 : *m_form.Edit2; }
+
+  TForm1& m_form;
 };
-
-// One action: the same steps for the encoder and the decoder panel.
-void RunAction(QLabel& resultLabel, const QLineEdit& pathEdit, const QString& outputName,
-               const TForm1::CodecOperation& operation) {
-  // Emptied first, so that no earlier result outlives a new click.
-  SetLabelCaption(resultLabel, QString());
-  const QString inputPath = pathEdit.text();
-  if (!FileExists(inputPath)) {
-    cfgcodec::CurrentModals().ShowMessage(cfgcodec::MessageIcon::None, QStringLiteral("Warning!!!"),
-                                inputPath + QStringLiteral(" \nfile is not exist!"));
-    return;
-  }
-  const QString outputPath = ExtractFilePath(inputPath) + outputName;
-  const std::string narrowInput = WideToAnsi(TerminatedUtf16(inputPath));
-  const std::string narrowOutput = WideToAnsi(TerminatedUtf16(outputPath));
-
-  // Opened on the input for the length of the action; an encoded input gets
-  // its temporary decoded copy, which Close removes again.
-  IniAccessorEx accessor(narrowInput.c_str());
-  const CloseAtScopeEnd closer(accessor);
-  if (operation(narrowInput.c_str(), narrowOutput.c_str()))
-    SetLabelCaption(resultLabel, QStringLiteral("Output File:\n") + outputPath);
-}
-
-bool Encode(const char* inputPath, const char* outputPath) {
-  return EncodeConfigFile(inputPath, outputPath);
-}
-
-bool Decode(const char* inputPath, const char* outputPath) {
-  return DecodeConfigFile(inputPath, outputPath);
-}
-
-// The folder of the running program, where both dialogs start every time.
-QString ProgramFolder() { return ExtractFilePath(Application->ExeName()); }
 
 }  // namespace
 
@@ -103,8 +86,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       FileOpenDialog1(this),
       FileOpenDialog2(this),
-      EncoderOperation(Encode),
-      DecoderOperation(Decode) {
+      EncoderOperation(cfgcodec::DefaultOperation(Panel::Encoder)),
+      DecoderOperation(cfgcodec::DefaultOperation(Panel::Decoder)) {
   Ui::TForm1 form;
   form.setupUi(this);
   GroupBox1 = form.GroupBox1;
@@ -118,6 +101,15 @@ TForm1::TForm1(QWidget* parent)
   Label1 = form.Label1;
   Label2 = form.Label2;
 
+  // The captions are the shared ones, whatever the form description holds.
+  setWindowTitle(Q(cfgcodec::texts::kWindowCaption));
+  GroupBox1->setTitle(Q(cfgcodec::texts::kEncoderPanelCaption));
+  GroupBox2->setTitle(Q(cfgcodec::texts::kDecoderPanelCaption));
+  btnEncoder->setText(Q(cfgcodec::texts::kEncoderButtonCaption));
+  btnDecoder->setText(Q(cfgcodec::texts::kDecoderButtonCaption));
+  butBrowerEncode->setText(Q(cfgcodec::texts::kBrowserButtonCaption));
+  btnBrowserDecode->setText(Q(cfgcodec::texts::kBrowserButtonCaption));
+
   // The window's height first: the action buttons then override theirs.
   SetPixelHeight(*this, kWindowFontPixels);
   SetPixelHeight(*btnEncoder, kActionButtonFontPixels);
@@ -130,27 +122,26 @@ TForm1::TForm1(QWidget* parent)
   cfgcodec::ConnectHandler(btnBrowserDecode, &QPushButton::clicked, this, &TForm1::btnBrowserDecodeClick);
   cfgcodec::ConnectHandler(butBrowerEncode, &QPushButton::clicked, this, &TForm1::butBrowerEncodeClick);
 
-  SetLabelCaption(*Label1, QString());
-  SetLabelCaption(*Label2, QString());
-  Edit1->setText(ProgramFolder() + QStringLiteral("MBBIOSConfig.ini"));
-  Edit2->setText(QString());
+  QtFormView view(*this);
+  cfgcodec::ApplyStartTexts(view);
 }
 
 void TForm1::btnEncoderClick(QObject*) {
-  RunAction(*Label1, *Edit1, QString::fromLatin1(cfgcodec::kEncoderOutputName), EncoderOperation);
+  QtFormView view(*this);
+  cfgcodec::RunAction(view, Panel::Encoder, EncoderOperation);
 }
 
 void TForm1::btnDecoderClick(QObject*) {
-  RunAction(*Label2, *Edit2, QString::fromLatin1(cfgcodec::kDecoderOutputName), DecoderOperation);
+  QtFormView view(*this);
+  cfgcodec::RunAction(view, Panel::Decoder, DecoderOperation);
 }
 
 void TForm1::butBrowerEncodeClick(QObject*) {
-  FileOpenDialog1.DefaultFolder = ProgramFolder();
-  if (FileOpenDialog1.Execute()) Edit1->setText(FileOpenDialog1.FileName);
+  QtFormView view(*this);
+  cfgcodec::RunBrowser(view, Panel::Encoder);
 }
 
 void TForm1::btnBrowserDecodeClick(QObject*) {
-  FileOpenDialog2.DefaultFolder = ProgramFolder();
-  FileOpenDialog2.DefaultExtension = QStringLiteral("*.ini");
-  if (FileOpenDialog2.Execute()) Edit2->setText(FileOpenDialog2.FileName);
+  QtFormView view(*this);
+  cfgcodec::RunBrowser(view, Panel::Decoder);
 }

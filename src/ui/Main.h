@@ -1,7 +1,9 @@
-// The program's window: an encoder panel and a decoder panel. Each has a
-// read-only path field, a Browser button that fills it from a file-open
-// dialog, an action button that writes the result beside the input under a
-// fixed name, and a label that shows where the output went.
+// The program's window on Qt Widgets: an encoder panel and a decoder panel.
+// Each has a read-only path field, a Browser button that fills it from a
+// file-open dialog, an action button that writes the result beside the input
+// under a fixed name, and a label that shows where the output went. What the
+// buttons do is the shared layer's (ui/shared/Actions.h); this is only the
+// widgets bound to it.
 #pragma once
 
 #include <QWidget>
@@ -9,6 +11,7 @@
 #include <functional>
 
 #include "ui/FileOpenDialog.h"
+#include "ui/shared/Actions.h"
 
 class QGroupBox;
 class QLabel;
@@ -38,7 +41,7 @@ class TForm1 : public QWidget {
   // The codec calls behind the two action buttons: true when the output now
   // holds the result. They start as the codec's own; a test puts a stand-in
   // here to make an action fail in ways no real file can, such as throwing.
-  using CodecOperation = std::function<bool(const char* inputPath, const char* outputPath)>;
+  using CodecOperation = cfgcodec::CodecOperation;
   CodecOperation EncoderOperation;
   CodecOperation DecoderOperation;
 

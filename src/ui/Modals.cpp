@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "ui/shared/Text.h"
+
 namespace cfgcodec {
 
 namespace {
@@ -53,10 +55,7 @@ ScopedModals::ScopedModals(Modals& replacement) : m_previous(g_installed) {
 ScopedModals::~ScopedModals() { g_installed = m_previous; }
 
 QString DefaultSuffixFor(const QString& defaultExtension) {
-  QString suffix = defaultExtension;
-  if (suffix.startsWith(u'*')) suffix.remove(0, 1);
-  if (suffix.startsWith(u'.')) suffix.remove(0, 1);
-  return suffix;
+  return QString::fromStdU16String(cfgcodec::DefaultSuffixFor(defaultExtension.toStdU16String()));
 }
 
 }  // namespace cfgcodec

@@ -10,11 +10,11 @@
 #include <stdexcept>
 
 #include "ui/Application.h"
-#include "ui/Exceptions.h"
+#include "ui/shared/Exceptions.h"
 #include "ui/HandlerGuard.h"
 #include "ui/Main.h"
 #include "RecordingModals.h"
-#include "app/StartUp.h"
+#include "ui/shared/StartUp.h"
 #include "StatePoll.h"
 
 using namespace cfgcodec;
@@ -22,7 +22,7 @@ using namespace cfgcodec;
 namespace {
 
 struct FormThrowingException : QWidget {
-  FormThrowingException() { throw Exception(QStringLiteral("The window could not be made.")); }
+  FormThrowingException() { throw Exception(u"The window could not be made."); }
 };
 
 struct FormThrowingForeignObject : QWidget {
@@ -49,7 +49,7 @@ struct FormWithFailingButtons : QWidget {
     ConnectHandler(aborting, &QPushButton::clicked, this, &FormWithFailingButtons::abortingClick);
     ConnectHandler(working, &QPushButton::clicked, this, &FormWithFailingButtons::workingClick);
   }
-  void failingClick(QObject*) { throw Exception(QStringLiteral("The device is busy.")); }
+  void failingClick(QObject*) { throw Exception(u"The device is busy."); }
   void abortingClick(QObject*) { throw EAbort(); }
   void workingClick(QObject*) { ++worked; }
 
@@ -87,7 +87,7 @@ class StartUpTest : public QObject {
     bool loopRan = false;
     const StatePoll trap = EndLoopIfItRuns(loopRan);
     Form* form = nullptr;
-    QCOMPARE(RunStartUp(form), 0);
+    QCOMPARE(RunStartUp(*Application, form), 0);
     QCOMPARE(form, nullptr);
     QCOMPARE(Application->MainForm(), nullptr);
     QCOMPARE(m_modals.messages.size(), 1u);
@@ -114,7 +114,7 @@ class StartUpTest : public QObject {
     bool loopRan = false;
     const StatePoll trap = EndLoopIfItRuns(loopRan);
     CountedForm* form = nullptr;
-    QCOMPARE(RunStartUp(form), 0);
+    QCOMPARE(RunStartUp(*Application, form), 0);
     QCOMPARE(CountedForm::constructed, 0);
     QCOMPARE(form, nullptr);
     QCOMPARE(m_modals.messages.size(), 1u);
@@ -135,7 +135,7 @@ class StartUpTest : public QObject {
                            Form1->close();
                          },
                          EndLoop);
-    QCOMPARE(RunStartUp(Form1), 0);
+    QCOMPARE(RunStartUp(*Application, Form1), 0);
     QVERIFY(poll.acted());
     QVERIFY(isMainWindow);
     QCOMPARE(iconSizes, QList<QSize>{QSize(40, 40)});
@@ -152,7 +152,7 @@ class StartUpTest : public QObject {
                            form->close();
                          },
                          EndLoop);
-    QCOMPARE(RunStartUp(form), 0);
+    QCOMPARE(RunStartUp(*Application, form), 0);
     QVERIFY(poll.acted());
     QCOMPARE(form->worked, 1);
     QCOMPARE(m_modals.messages.size(), 1u);

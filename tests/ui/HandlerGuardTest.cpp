@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "ui/Application.h"
-#include "ui/Exceptions.h"
+#include "ui/shared/Exceptions.h"
 #include "ui/HandlerGuard.h"
 #include "RecordingModals.h"
 
@@ -42,7 +42,7 @@ class ProbeWindow : public QWidget {
 class ThrowingObject : public QObject {
  public:
   bool event(QEvent* e) override {
-    if (e->type() == QEvent::User) throw Exception(QStringLiteral("from an event"));
+    if (e->type() == QEvent::User) throw Exception(u"from an event");
     return QObject::event(e);
   }
 };
@@ -73,7 +73,7 @@ class HandlerGuardTest : public QObject {
     ProbeWindow window;
     window.behaviour = [kind] {
       switch (kind) {
-        case 0: throw Exception(QStringLiteral("cannot open the device"));
+        case 0: throw Exception(u"cannot open the device");
         case 1: throw EAbort();
         case 2: throw std::bad_alloc();
         case 3: throw std::length_error("vector too long");
@@ -103,7 +103,7 @@ class HandlerGuardTest : public QObject {
     RecordingModals modals;
     ScopedModals inUse(modals);
     ProbeWindow window;
-    window.behaviour = [] { throw Exception(QStringLiteral("first click fails")); };
+    window.behaviour = [] { throw Exception(u"first click fails"); };
     window.show();
     QEventLoop loop;
     QTimer::singleShot(0, &window, [&] { window.button->click(); });

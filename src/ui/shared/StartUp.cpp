@@ -1,20 +1,21 @@
 // The checks and the error report of the start-up sequence.
-#include "app/StartUp.h"
+#include "ui/shared/StartUp.h"
 
 #include <cstdio>
 
 #include "codec/file/ConfigCodec.h"
+#include "ui/shared/Text.h"
 
 namespace cfgcodec {
 
 void RequireUsableScrambleKey() {
-  const cfgcodec::KeySetting setting = cfgcodec::ScrambleKeyFromEnvironment();
-  if (!setting.ok()) throw Exception(QString::fromStdString(setting.error));
+  const KeySetting setting = ScrambleKeyFromEnvironment();
+  if (!setting.ok()) throw Exception(FromUtf8(setting.error));
 }
 
-void ShowStartUpFailure(const Exception& error) noexcept {
+void ShowStartUpFailure(ErrorReporter& reporter, const Exception& error) noexcept {
   try {
-    Application->ShowException(error);
+    reporter.ShowException(error);
   } catch (...) {
     std::fputs("The program could not start, and the reason could not be shown.\n", stderr);
   }

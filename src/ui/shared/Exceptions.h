@@ -2,32 +2,32 @@
 // error box that reports it; an EAbort ends a handler without any message.
 #pragma once
 
-#include <QString>
-
+#include <string>
 #include <utility>
+
+#include "ui/shared/Texts.h"
 
 class Exception {
  public:
-  explicit Exception(QString message) : m_message(std::move(message)) {}
+  explicit Exception(std::u16string message) : m_message(std::move(message)) {}
   virtual ~Exception() = default;
   Exception(const Exception&) = default;
   Exception& operator=(const Exception&) = default;
 
-  const QString& Message() const { return m_message; }
+  const std::u16string& Message() const { return m_message; }
 
  private:
-  QString m_message;
+  std::u16string m_message;
 };
 
 // Thrown to leave a handler quietly: the loop drops it without a box.
 class EAbort : public Exception {
  public:
-  EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+  EAbort() : Exception(cfgcodec::texts::kOperationAborted) {}
 };
 
-// What a std::bad_alloc in a handler is reported as. The text is static, so
-// making one needs no memory.
+// What a std::bad_alloc in a handler is reported as.
 class EOutOfMemory : public Exception {
  public:
-  EOutOfMemory() : Exception(QStringLiteral("Out of memory")) {}
+  EOutOfMemory() : Exception(cfgcodec::texts::kOutOfMemory) {}
 };

@@ -1,0 +1,34 @@
+// Every text the user sees, written once for both windows: the captions of
+// the window and its controls, the start input's name, the warning of a
+// missing input and the result label's first line.
+#pragma once
+
+namespace cfgcodec::texts {
+
+inline constexpr char16_t kWindowCaption[] = u"Form1";
+inline constexpr char16_t kEncoderPanelCaption[] = u"Encoder File";
+inline constexpr char16_t kDecoderPanelCaption[] = u"DEcoder File";
+inline constexpr char16_t kEncoderButtonCaption[] = u"Encoder";
+inline constexpr char16_t kDecoderButtonCaption[] = u"Decoder";
+inline constexpr char16_t kBrowserButtonCaption[] = u"Browser";
+
+// The encoder's start input, looked for beside the program.
+inline constexpr char16_t kDefaultInputName[] = u"MBBIOSConfig.ini";
+
+// The warning of an input that names no file: the path, then this; the box's
+// caption. "\n" is a bare line feed, as the box shows it.
+inline constexpr char16_t kMissingFileSuffix[] = u" \nfile is not exist!";
+inline constexpr char16_t kWarningCaption[] = u"Warning!!!";
+
+// The result label after a successful action: this, then the output path.
+inline constexpr char16_t kOutputLabelPrefix[] = u"Output File:\n";
+
+// Only the decoder panel's dialog has a default extension, in this form.
+inline constexpr char16_t kDecoderDefaultExtension[] = u"*.ini";
+
+// What a std::bad_alloc in a handler is reported as.
+inline constexpr char16_t kOutOfMemory[] = u"Out of memory";
+// The message of an EAbort, which is never shown.
+inline constexpr char16_t kOperationAborted[] = u"Operation aborted";
+
+}  // namespace cfgcodec::texts

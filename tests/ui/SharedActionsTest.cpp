@@ -1,0 +1,468 @@
+// The layer both windows share, driven through a recording view: the start
+// texts, both actions with their warnings and results, both Browser
+// handlers, the handler error policy, the start-up sequence and the text
+// rules. Runs on Linux and under Wine alike.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CaseNames.h"
+#include "RecordingView.h"
+#include "TempDir.h"
+#include "TestSystem.h"
+#include "codec/file/ConfigCodec.h"
+#include "ui/shared/Actions.h"
+#include "ui/shared/ErrorPolicy.h"
+#include "ui/shared/Exceptions.h"
+#include "ui/shared/StartUp.h"
+#include "ui/shared/Text.h"
+
+using namespace cfgcodec;
+
+namespace {
+
+const std::u16string kMissing = u" \nfile is not exist!";
+const Bytes kPlainIni = ToBytes("[Board]\r\nName=Test\r\nFan=3\r\n");
+
+std::u16string U(const std::string& utf8) { return FromUtf8(utf8); }
+
+// A codec call that records its arguments and answers as told.
+struct RecordedOperation {
+  bool answer = true;
+  int calls = 0;
+  std::string input, output;
+
+  CodecOperation Bind() {
+    return [this](const char* in, const char* out) {
+      ++calls;
+      input = in;
+      output = out;
+      return answer;
+    };
+  }
+};
+
+std::u16string Result(Panel panel, const std::u16string& text) {
+  return (panel == Panel::Encoder ? u"result 0: " : u"result 1: ") + text;
+}
+
+// --- start texts --------------------------------------------------------------
+
+TEST(StartTexts, LabelsEmptyEncoderFieldNamesDefaultInputBesideProgram) {
+  RecordingView view;
+  ApplyStartTexts(view);
+  EXPECT_EQ(view.log, (std::vector<std::u16string>{u"result 0: ", u"result 1: ",
+                                                   u"path 0: /opt/tool/MBBIOSConfig.ini", u"path 1: "}));
+}
+
+// --- actions ------------------------------------------------------------------
+
+struct MissingCase {
+  const char* name;
+  Panel panel;
+  std::u16string path;
+};
+
+class MissingInput : public ::testing::TestWithParam<MissingCase> {};
+
+// The label is emptied before the box shows, the box names the path, and
+// nothing else happens.
+TEST_P(MissingInput, WarnsAfterEmptyingLabelAndTouchesNothingElse) {
+  const MissingCase& c = GetParam();
+  RecordingView view;
+  view.paths[RecordingView::Index(c.panel)] = c.path;
+  view.results[RecordingView::Index(c.panel)] = u"Output File:\n/earlier/ConfigEncoder.ini";
+  std::u16string labelWhileWarning = u"not shown";
+  view.whileWarningShown = [&] { labelWhileWarning = view.results[RecordingView::Index(c.panel)]; };
+  RecordedOperation operation;
+  RunAction(view, c.panel, operation.Bind());
+  EXPECT_EQ(view.log, (std::vector<std::u16string>{Result(c.panel, u""),
+                                                   u"warning: Warning!!! | " + c.path + kMissing}));
+  EXPECT_EQ(labelWhileWarning, u"");
+  EXPECT_EQ(operation.calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingInput,
+    ::testing::Values(MissingCase{"EncoderEmptyField", Panel::Encoder, u""},
+                      MissingCase{"DecoderEmptyField", Panel::Decoder, u""},
+                      MissingCase{"EncoderMissingFile", Panel::Encoder, u"/opt/tool/MBBIOSConfig.ini"},
+                      MissingCase{"DecoderMissingFile", Panel::Decoder, u"/in/ConfigEncoder.ini"}),
+    CaseName<MissingCase>);
+
+struct ActionCase {
+  const char* name;
+  Panel panel;
+  std::u16string input;
+  bool succeeds;
+  std::u16string output;  // beside the input under the panel's fixed name
+};
+
+class ExistingInput : public ::testing::TestWithParam<ActionCase> {};
+
+TEST_P(ExistingInput, RunsOperationToFixedNameBesideInputAndShowsOutputOnSuccess) {
+  const ActionCase& c = GetParam();
+  RecordingView view;
+  view.files.insert(c.input);
+  view.paths[RecordingView::Index(c.panel)] = c.input;
+  RecordedOperation operation;
+  operation.answer = c.succeeds;
+  RunAction(view, c.panel, operation.Bind());
+  EXPECT_EQ(operation.calls, 1);
+  EXPECT_EQ(U(operation.input), c.input);
+  EXPECT_EQ(U(operation.output), c.output);
+  std::vector<std::u16string> expected{Result(c.panel, u"")};
+  if (c.succeeds) expected.push_back(Result(c.panel, u"Output File:\n" + c.output));
+  // The other panel and the fields are left alone; no box either way.
+  EXPECT_EQ(view.log, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExistingInput,
+    ::testing::Values(
+        ActionCase{"EncoderSucceeds", Panel::Encoder, u"/in/board.ini", true, u"/in/ConfigEncoder.ini"},
+        ActionCase{"EncoderFails", Panel::Encoder, u"/in/board.ini", false, u"/in/ConfigEncoder.ini"},
+        ActionCase{"DecoderSucceeds", Panel::Decoder, u"/in/sealed.ini", true, u"/in/ConfigDecoder.ini"},
+        ActionCase{"DecoderFails", Panel::Decoder, u"/in/sealed.ini", false, u"/in/ConfigDecoder.ini"},
+        // The folder part keeps its separator, so an input under the root
+        // has its output there too; a bare name has no folder at all.
+        ActionCase{"UnderRoot", Panel::Encoder, u"/board.ini", true, u"/ConfigEncoder.ini"},
+        ActionCase{"BareName", Panel::Decoder, u"sealed.ini", true, u"ConfigDecoder.ini"},
+        ActionCase{"OutsideAscii", Panel::Encoder, u"/Pr\u00fcf \u20ac/b.ini", true,
+                   u"/Pr\u00fcf \u20ac/ConfigEncoder.ini"}),
+    CaseName<ActionCase>);
+
+// Real files from here: the accessor and the codec work on them.
+class ActionOnFiles : public ::testing::TestWithParam<Panel> {
+ protected:
+  void SetUp() override {
+    m_start = std::filesystem::current_path();
+    // The accessor's decoded copy goes to the current directory.
+    std::filesystem::current_path(m_workDir.path());
+  }
+  void TearDown() override { std::filesystem::current_path(m_start); }
+
+  std::string MakeEncoded(const std::string& name) {
+    const std::string plain = m_files.file(name + ".plain");
+    const std::string encoded = m_files.file(name);
+    WriteBytes(plain, kPlainIni);
+    if (!EncodeConfigFile(plain.c_str(), encoded.c_str())) ADD_FAILURE() << "could not encode";
+    std::filesystem::remove(plain);
+    return encoded;
+  }
+
+  std::filesystem::path m_start;
+  TempDir m_workDir;
+  TempDir m_files;
+};
+
+// The codec running out of memory midway: the exception passes on to the
+// window's guard, and the plain-text copy of the encoded input is gone all
+// the same.
+TEST_P(ActionOnFiles, OperationThatThrowsStillRemovesDecodedCopy) {
+  const Panel panel = GetParam();
+  const std::string input = MakeEncoded("sealed.ini");
+  RecordingView view;
+  view.files.insert(U(input));
+  view.paths[RecordingView::Index(panel)] = U(input);
+  const std::filesystem::path copy = m_workDir.path() / "sealed.ini.IAE";
+  bool copyWhileRunning = false;
+  const CodecOperation throwing = [&](const char*, const char*) -> bool {
+    copyWhileRunning = std::filesystem::exists(copy);
+    throw std::bad_alloc();
+  };
+  EXPECT_THROW(RunAction(view, panel, throwing), std::bad_alloc);
+  // The copy was there, so its absence below is the action's doing.
+  EXPECT_TRUE(copyWhileRunning);
+  EXPECT_EQ(m_workDir.entries(), std::vector<std::string>{});
+  EXPECT_EQ(view.results[RecordingView::Index(panel)], u"");
+}
+
+// The panel's own codec direction: encoding with the encoder's and decoding
+// with the decoder's gives the input back, and only that way round.
+TEST_P(ActionOnFiles, DefaultOperationsAreThePanelsDirections) {
+  const Panel panel = GetParam();
+  const std::string plain = m_files.file("board.ini");
+  WriteBytes(plain, kPlainIni);
+  const std::string encoded = m_files.file("encoded.ini");
+  const std::string back = m_files.file("back.ini");
+  if (panel == Panel::Encoder) {
+    ASSERT_TRUE(DefaultOperation(Panel::Encoder)(plain.c_str(), encoded.c_str()));
+    ASSERT_TRUE(DecodeConfigFile(encoded.c_str(), back.c_str()));
+    EXPECT_NE(ReadBytes(encoded), kPlainIni);
+  } else {
+    ASSERT_TRUE(EncodeConfigFile(plain.c_str(), encoded.c_str()));
+    ASSERT_TRUE(DefaultOperation(Panel::Decoder)(encoded.c_str(), back.c_str()));
+    // A plain file is no encoded one.
+    EXPECT_FALSE(DefaultOperation(Panel::Decoder)(plain.c_str(), m_files.file("no.ini").c_str()));
+  }
+  EXPECT_EQ(ReadBytes(back), kPlainIni);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, ActionOnFiles, ::testing::Values(Panel::Encoder, Panel::Decoder),
+                         [](const ::testing::TestParamInfo<Panel>& param) {
+                           return std::string(param.param == Panel::Encoder ? "Encoder" : "Decoder");
+                         });
+
+// --- Browser ----------------------------------------------------------------
+
+struct BrowserCase {
+  const char* name;
+  Panel panel;
+  std::u16string extension;
+  bool confirm;
+};
+
+class Browser : public ::testing::TestWithParam<BrowserCase> {};
+
+// The dialog opens in the program's folder every time, even after a file
+// elsewhere was chosen; a confirmed file fills the field and nothing else,
+// a cancel changes nothing.
+TEST_P(Browser, OpensInProgramFolderAndFillsOnlyTheFieldOnConfirm) {
+  const BrowserCase& c = GetParam();
+  RecordingView view;
+  for (int round = 0; round < 2; ++round) {
+    if (c.confirm) view.answers.push_back(u"/elsewhere/pick" + std::u16string(round == 0 ? u"1" : u"2"));
+    else view.answers.push_back(std::nullopt);
+    RunBrowser(view, c.panel);
+  }
+  ASSERT_EQ(view.dialogs.size(), 2u);
+  for (const DialogRequest& request : view.dialogs) {
+    EXPECT_EQ(request.panel, c.panel);
+    EXPECT_EQ(request.defaultFolder, u"/opt/tool/");
+    EXPECT_EQ(request.defaultExtension, c.extension);
+  }
+  const std::u16string dialog = c.panel == Panel::Encoder ? u"dialog 0" : u"dialog 1";
+  const std::u16string path = c.panel == Panel::Encoder ? u"path 0: " : u"path 1: ";
+  if (c.confirm) {
+    EXPECT_EQ(view.log, (std::vector<std::u16string>{dialog, path + u"/elsewhere/pick1", dialog,
+                                                     path + u"/elsewhere/pick2"}));
+  } else {
+    EXPECT_EQ(view.log, (std::vector<std::u16string>{dialog, dialog}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Browser,
+                         ::testing::Values(BrowserCase{"EncoderConfirmed", Panel::Encoder, u"", true},
+                                           BrowserCase{"EncoderCancelled", Panel::Encoder, u"", false},
+                                           BrowserCase{"DecoderConfirmed", Panel::Decoder, u"*.ini", true},
+                                           BrowserCase{"DecoderCancelled", Panel::Decoder, u"*.ini", false}),
+                         CaseName<BrowserCase>);
+
+// --- the handler error policy -------------------------------------------------
+
+class RecordingReporter final : public ErrorReporter {
+ public:
+  void ShowException(const Exception& error) override {
+    if (failing) throw std::bad_alloc();
+    shown.push_back(error.Message());
+  }
+  std::vector<std::u16string> shown;
+  bool failing = false;
+};
+
+struct PolicyCase {
+  const char* name;
+  std::function<void()> thrower;
+  bool shown;
+  std::u16string message;
+};
+
+class ErrorPolicy : public ::testing::TestWithParam<PolicyCase> {};
+
+TEST_P(ErrorPolicy, ReportsWhatEscapesAHandlerOnceOrNotAtAll) {
+  const PolicyCase& c = GetParam();
+  RecordingReporter reporter;
+  int after = 0;
+  RunGuarded(&reporter, c.thrower);
+  RunGuarded(&reporter, [&] { ++after; });
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(reporter.shown, c.shown ? std::vector<std::u16string>{c.message} : std::vector<std::u16string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorPolicy,
+    ::testing::Values(
+        PolicyCase{"Exception", [] { throw Exception(u"cannot open the device"); }, true,
+                   u"cannot open the device"},
+        PolicyCase{"EAbort", [] { throw EAbort(); }, false, u""},
+        PolicyCase{"OutOfMemory", [] { throw std::bad_alloc(); }, true, u"Out of memory"},
+        PolicyCase{"StandardException", [] { throw std::length_error("vector too long"); }, true,
+                   u"vector too long"},
+        PolicyCase{"ForeignObject", [] { throw 42; }, true, u""}),
+    CaseName<PolicyCase>);
+
+// A box that cannot be shown leaves the standard error stream; nothing escapes.
+TEST(ErrorPolicyFallback, ReporterThatFailsAndNoReporterAtAllDoNotThrow) {
+  RecordingReporter reporter;
+  reporter.failing = true;
+  ::testing::internal::CaptureStderr();
+  RunGuarded(&reporter, [] { throw Exception(u"first"); });
+  RunGuarded(nullptr, [] { throw Exception(u"second \u00e9"); });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("could not be shown"), std::string::npos) << err;
+  EXPECT_NE(err.find("second \xc3\xa9"), std::string::npos) << err;
+}
+
+// --- the start-up sequence ----------------------------------------------------
+
+struct BaseForm {
+  virtual ~BaseForm() = default;
+};
+struct GoodForm : BaseForm {};
+struct FormThrowingException : BaseForm {
+  FormThrowingException() { throw Exception(u"The window could not be made."); }
+};
+struct FormThrowingStandard : BaseForm {
+  FormThrowingStandard() { throw std::runtime_error("internal detail"); }
+};
+struct FormThrowingInt : BaseForm {
+  FormThrowingInt() { throw 7; }
+};
+
+// An application object that logs the sequence.
+class FakeApplication final : public ErrorReporter {
+ public:
+  void Initialize() { log.push_back("Initialize"); }
+  template <class Form>
+  void CreateForm(Form*& variable) {
+    log.push_back(MainFormOnTaskBar ? "CreateForm after MainFormOnTaskBar" : "CreateForm");
+    variable = nullptr;
+    form = std::make_unique<Form>();
+    variable = static_cast<Form*>(form.get());
+  }
+  void Run() { log.push_back("Run"); }
+  void ShowException(const Exception& error) override { shown.push_back(error.Message()); }
+
+  bool MainFormOnTaskBar = false;
+  std::vector<std::string> log;
+  std::vector<std::u16string> shown;
+  std::unique_ptr<BaseForm> form;
+};
+
+class StartUpSequence : public ::testing::Test {
+ protected:
+  ScopedEnvironment m_key{"CFGCODEC_KEY", "0x1234ABCD"};
+  FakeApplication m_application;
+};
+
+TEST_F(StartUpSequence, RunsInOrderAndReturnsZero) {
+  GoodForm* form = nullptr;
+  EXPECT_EQ(RunStartUp(m_application, form), 0);
+  EXPECT_EQ(m_application.log,
+            (std::vector<std::string>{"Initialize", "CreateForm after MainFormOnTaskBar", "Run"}));
+  EXPECT_NE(form, nullptr);
+  EXPECT_TRUE(m_application.shown.empty());
+}
+
+template <class Form>
+void ExpectOneBoxNoLoop(FakeApplication& application, const std::u16string& message) {
+  Form* form = nullptr;
+  EXPECT_EQ(RunStartUp(application, form), 0);
+  EXPECT_EQ(form, nullptr);
+  EXPECT_EQ(application.log, (std::vector<std::string>{"Initialize", "CreateForm after MainFormOnTaskBar"}));
+  EXPECT_EQ(application.shown, std::vector<std::u16string>{message});
+}
+
+TEST_F(StartUpSequence, ConstructorThrowingExceptionShowsItsMessageOnce) {
+  ExpectOneBoxNoLoop<FormThrowingException>(m_application, u"The window could not be made.");
+}
+
+// Nothing of a foreign object is shown.
+TEST_F(StartUpSequence, ConstructorThrowingForeignObjectsShowsEmptyBoxOnce) {
+  ExpectOneBoxNoLoop<FormThrowingStandard>(m_application, u"");
+  m_application.log.clear();
+  m_application.shown.clear();
+  ExpectOneBoxNoLoop<FormThrowingInt>(m_application, u"");
+}
+
+TEST_F(StartUpSequence, InvalidKeySettingStopsBeforeTheWindow) {
+  const ScopedEnvironment bad("CFGCODEC_KEY", "not-a-key");
+  GoodForm* form = nullptr;
+  EXPECT_EQ(RunStartUp(m_application, form), 0);
+  EXPECT_EQ(m_application.log, std::vector<std::string>{"Initialize"});
+  ASSERT_EQ(m_application.shown.size(), 1u);
+  EXPECT_NE(m_application.shown[0].find(u"CFGCODEC_KEY"), std::u16string::npos);
+}
+
+// --- text rules ---------------------------------------------------------------
+
+struct Utf8Case {
+  const char* name;
+  std::string utf8;
+  std::u16string utf16;
+  bool roundTrips;
+};
+
+class Utf8Conversion : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Conversion, DecodesWellFormedTextAndReplacesTheRest) {
+  const Utf8Case& c = GetParam();
+  EXPECT_EQ(FromUtf8(c.utf8), c.utf16);
+  if (c.roundTrips) {
+    EXPECT_EQ(ToUtf8(c.utf16), c.utf8);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8Conversion,
+    ::testing::Values(Utf8Case{"Empty", "", u"", true}, Utf8Case{"Ascii", "CFGCODEC_KEY", u"CFGCODEC_KEY", true},
+                      Utf8Case{"TwoBytes", "caf\xc3\xa9", u"caf\u00e9", true},
+                      Utf8Case{"ThreeBytes", "\xe9\x85\x8d", u"\u914d", true},
+                      Utf8Case{"FourBytes", "\xf0\x9f\x98\x80", u"\U0001F600", true},
+                      Utf8Case{"LoneContinuation", "a\x80" "b", u"a\uFFFDb", false},
+                      Utf8Case{"CutShort", "a\xe9\x85", u"a\uFFFD\uFFFD", false},
+                      Utf8Case{"Overlong", "\xc0\xaf", u"\uFFFD\uFFFD", false},
+                      Utf8Case{"Surrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD", false}),
+    CaseName<Utf8Case>);
+
+TEST(Utf8Conversion, LoneSurrogateBecomesReplacementCharacter) {
+  EXPECT_EQ(ToUtf8(std::u16string{u'a', char16_t(0xD83D), u'b'}), "a\xef\xbf\xbd" "b");
+}
+
+struct FolderCase {
+  const char* name;
+  std::u16string path, delimiters, folder;
+};
+
+class FolderPart : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderPart, KeepsEverythingUpToTheLastSeparator) {
+  const FolderCase& c = GetParam();
+  EXPECT_EQ(ExtractFilePath(c.path, c.delimiters), c.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderPart,
+    ::testing::Values(FolderCase{"PosixFile", u"/home/u/b.ini", u"/", u"/home/u/"},
+                      FolderCase{"PosixBackslashIsAName", u"/x/a\\b.ini", u"/", u"/x/"},
+                      FolderCase{"WindowsFile", u"C:\\cfg\\b.ini", u"\\:", u"C:\\cfg\\"},
+                      FolderCase{"WindowsRoot", u"C:\\b.ini", u"\\:", u"C:\\"},
+                      FolderCase{"WindowsDriveRelative", u"C:b.ini", u"\\:", u"C:"},
+                      FolderCase{"BareName", u"b.ini", u"\\:", u""}, FolderCase{"Empty", u"", u"/", u""}),
+    CaseName<FolderCase>);
+
+struct SuffixCase {
+  const char* name;
+  std::u16string extension, suffix;
+};
+
+class DefaultSuffix : public ::testing::TestWithParam<SuffixCase> {};
+
+TEST_P(DefaultSuffix, DropsPatternAndDot) {
+  EXPECT_EQ(DefaultSuffixFor(GetParam().extension), GetParam().suffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DefaultSuffix,
+                         ::testing::Values(SuffixCase{"Pattern", u"*.ini", u"ini"},
+                                           SuffixCase{"Dotted", u".ini", u"ini"}, SuffixCase{"Bare", u"ini", u"ini"},
+                                           SuffixCase{"None", u"", u""}),
+                         CaseName<SuffixCase>);
+
+}  // namespace

@@ -34,6 +34,9 @@ CLI::App* AddTransform(CLI::App& app, const char* name, const std::string& descr
                   "Output file, replaced safely; - or /dev/stdout writes standard output, "
                   "/dev/stderr standard error")
       ->type_name("OUTPUT");
+  sub->add_flag("--no-sync", request.noSync,
+                "Do not wait for outputs to reach the disk (for scratch work: a crash of the "
+                "machine may then lose them)");
   sub->add_option("INPUT", request.input, "Input file; - or /dev/stdin reads standard input")
       ->type_name("")
       ->required();

@@ -17,6 +17,7 @@ struct CliRequest {
   std::optional<std::string> output;  // -o; "-" is standard output
   std::optional<std::string> keyText; // --key as given, already known to parse
   std::vector<std::string> files;     // check
+  bool noSync = false;                // --no-sync: outputs are not flushed to the disk
 };
 
 struct ParseOutcome {

@@ -83,6 +83,7 @@ int RunTransform(const CliRequest& request, const CliStreams& streams) {
   const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
   if (!key) return kExitUsage;
   transfer.key = *key;
+  transfer.durability = request.noSync ? Durability::Unflushed : Durability::Durable;
 
   // Binary bytes on a terminal garble it and help nobody.
   if (transfer.direction == Direction::Encode && transfer.output == "-" && IsTerminal(dataOut)) {

@@ -27,8 +27,10 @@ std::optional<CliFailure> RunTransfer(const TransferRequest& request, Stream dat
 
   CodecResult result;
   if (!outputIsStream)
-    result = inputIsStream ? TransformStreamToFile(request.direction, dataIn, output, request.key)
-                           : TransformFile(request.direction, input, output, request.key);
+    result = inputIsStream
+                 ? TransformStreamToFile(request.direction, dataIn, output, request.key, request.durability)
+                 : TransformFile(request.direction, input, output, request.key, OutputRole::NamedOutput,
+                                 request.durability);
   else
     result = inputIsStream ? TransformStreamToStream(request.direction, dataIn, dataOut, request.key)
                            : TransformFileToStream(request.direction, input, dataOut, request.key);

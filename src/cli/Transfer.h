@@ -17,6 +17,7 @@ struct TransferRequest {
   std::string output;  // "-" writes `dataOut`
   const char* outputStreamName = kStandardOutputName;  // what messages call `dataOut`
   std::uint32_t key = 0;
+  Durability durability = Durability::Durable;  // of a file output
 };
 
 // File to file goes straight to the codec's streaming operations. A file to a

@@ -26,6 +26,7 @@
 #include "codec/file/ConfigCodec.h"
 #include "codec/file/ReplacingFile.h"
 #include "SmallFilesystem.h"
+#include "SyscallTrace.h"
 #include "TempDir.h"
 
 using namespace cfgcodec;
@@ -579,5 +580,73 @@ TEST(NamingWindow, TheRenameFollowsTheNamingAtOnce) {
   EXPECT_TRUE(named.empty()) << "the trace ends after the naming";
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.cfg", "plain.ini", "trace.log"}));
 }
+
+// ---------------------------------------------------------------------------
+// Durability: the new file's data reaches the disk before the rename puts it
+// at the output's name, and the folder's new entry after that rename; an
+// output that asked for no flush gets none.
+
+struct FlushOrderCase {
+  const char* name;
+  bool existingOutput;
+  const char* option;  // for codec_encode_once: none, --no-sync, --private-copy
+  bool flushed;
+};
+
+class FlushOrder : public ::testing::TestWithParam<FlushOrderCase> {};
+
+TEST_P(FlushOrder, DataBeforeTheRenameAndTheFolderAfterIt) {
+  if (!StraceAvailable()) GTEST_SKIP() << "strace (package strace) is needed";
+  const FlushOrderCase& c = GetParam();
+  TempDir dir;
+  const std::string folder = fs::canonical(dir.path()).string();
+  const std::string input = folder + "/plain.ini", output = folder + "/out.cfg";
+  const std::string log = dir.file("trace.log");
+  WriteBytes(input, kPlain);
+  if (c.existingOutput) WriteBytes(output, kOld);
+  const std::string command = TracedCommand(log, "'" CFGCODEC_ENCODE_ONCE "' '" + input + "' '" + output + "'" +
+                                                     " " + c.option);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(ReadBytes(output), EncodedPlain(dir));
+
+  const std::vector<TracedCall> calls = ReadTrace(log);
+  int dataFlush = -1, naming = -1, rename = -1, folderFlushes = 0, folderFlush = -1;
+  for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+    const TracedCall& call = calls[static_cast<std::size_t>(i)];
+    if (!call.succeeded) continue;
+    const std::string path = FirstDescriptorPath(call);
+    if (IsFlush(call) && path == folder) {
+      ++folderFlushes;
+      folderFlush = i;
+    } else if (IsFlush(call) && path.starts_with(folder + "/") && dataFlush < 0) {
+      dataFlush = i;
+    } else if (call.name == "linkat" && call.text.find(".cfgcodec-") != std::string::npos) {
+      naming = i;
+    } else if (call.name.starts_with("rename") && !QuotedArguments(call).empty() &&
+               QuotedArguments(call).back() == output) {
+      rename = i;
+    }
+  }
+  ASSERT_GE(rename, 0) << "the trace shows no rename onto the output";
+  if (!c.flushed) {
+    for (const TracedCall& call : calls) EXPECT_FALSE(IsFlush(call)) << call.name << call.text;
+    return;
+  }
+  ASSERT_GE(dataFlush, 0) << "the new file was never flushed";
+  EXPECT_LT(dataFlush, naming) << "flushed only after it was named";
+  EXPECT_LT(naming, rename);
+  EXPECT_GT(folderFlush, rename) << "the folder was not flushed after the rename";
+  EXPECT_EQ(folderFlushes, 1);
+}
+
+const FlushOrderCase kFlushOrderCases[] = {
+    {"new_output", false, "", true},
+    {"replaced_output", true, "", true},
+    {"no_sync", true, "--no-sync", false},
+    // The accessor's decoded copy lives only while it is read: a flush would
+    // cost every open of an encoded file and protect nothing.
+    {"private_copy", true, "--private-copy", false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FlushOrder, ::testing::ValuesIn(kFlushOrderCases), CaseName<FlushOrderCase>);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "codec/format/Format.h"
@@ -29,9 +30,53 @@ enum class OutputRole {
                 // stands at its name is replaced, never followed or reused
 };
 
+// Whether a named output is on the disk when the call returns. Durable: the
+// new file's data is flushed before it takes the output's name and its folder
+// after, so the output survives a crash of the machine, not only of the
+// program. Unflushed leaves that to the system, for scratch work. A private
+// copy is never flushed: it lives only as long as its reader.
+enum class Durability { Durable, Unflushed };
+
 // The whole operation from one file to another.
 CodecResult TransformFile(Direction direction, const char* inputPath, const char* outputPath,
-                          std::uint32_t key, OutputRole role = OutputRole::NamedOutput);
+                          std::uint32_t key, OutputRole role = OutputRole::NamedOutput,
+                          Durability durability = Durability::Durable);
+
+class ReplacingFile;
+
+// An output written completely to its temporary file but not yet in place:
+// the steps of a commit one by one, for a caller that commits many files
+// together and so flushes them side by side and each folder once.
+// Destroying it before Publish() leaves the output as it was.
+class PendingOutput {
+ public:
+  PendingOutput();
+  PendingOutput(PendingOutput&&) noexcept;
+  PendingOutput& operator=(PendingOutput&&) noexcept;
+  ~PendingOutput();
+
+  // The new content to the disk (nothing without durability).
+  CodecResult FlushData();
+  // Puts it in place, by rename or in place (see ReplacingFile.h).
+  CodecResult Publish();
+  // The folder whose entry changed and must be flushed once Publish() of
+  // every output in it returned; empty when none needs it.
+  std::string FolderToFlush() const;
+
+ private:
+  friend CodecResult PrepareFile(Direction, const char*, const char*, std::uint32_t, Durability,
+                                 PendingOutput&);
+  std::unique_ptr<ReplacingFile> file_;
+};
+
+// TransformFile up to the commit: `pending` holds the complete output. The
+// input is closed again before this returns.
+CodecResult PrepareFile(Direction direction, const char* inputPath, const char* outputPath,
+                        std::uint32_t key, Durability durability, PendingOutput& pending);
+
+// Flushes a folder's entries to the disk (nothing to do on Windows, whose
+// file system journals names itself).
+CodecResult FlushFolder(const std::string& folder);
 
 // DecodeConfigFile into a private copy, with the key from the environment.
 bool DecodeConfigFileToPrivateCopy(const char* inputPath, const char* outputPath);
@@ -55,7 +100,7 @@ class Stream {
 
 // Reads the stream to its end and writes the result to `outputPath`, safely.
 CodecResult TransformStreamToFile(Direction direction, Stream input, const char* outputPath,
-                                  std::uint32_t key);
+                                  std::uint32_t key, Durability durability = Durability::Durable);
 
 // A file or a stream to a stream. The header carries the checksum of what
 // follows, so nothing reaches the output before it is known: a file input is

@@ -77,6 +77,13 @@ bool IsRegularFile(int fd);
 // Invalid with the error in LastSystemError() when the folder takes no file.
 FileHandle OpenAnonymousFile(const std::string& folder);
 
+// The file's data and attributes to the disk (fsync; FlushFileBuffers).
+bool FlushFile(int fd);
+
+// The folder's entries to the disk: true at once on Windows, which offers no
+// such flush. A file system that cannot flush a folder is not an error.
+bool FlushFolderEntries(const std::string& folder);
+
 // $TMPDIR, or /tmp; on Windows, GetTempPathW's folder.
 std::string TemporaryFolder();
 

@@ -183,4 +183,14 @@ std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t 
   return static_cast<std::int64_t>(done);
 }
 
+bool FlushFile(int fd) { return ::fsync(fd) == 0; }
+
+bool FlushFolderEntries(const std::string& folder) {
+  FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return false;
+  // Some file systems (and older kernels on some) cannot sync a folder; they
+  // say EINVAL, and there is nothing more to do for them.
+  return ::fsync(dir.get()) == 0 || errno == EINVAL;
+}
+
 }  // namespace cfgcodec

@@ -327,4 +327,9 @@ std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t 
   return static_cast<std::int64_t>(done);
 }
 
+bool FlushFile(int fd) { return ::FlushFileBuffers(NativeHandle(fd)) != 0; }
+
+// NTFS journals its names; Windows has no call that flushes a folder.
+bool FlushFolderEntries(const std::string&) { return true; }
+
 }  // namespace cfgcodec

@@ -17,6 +17,10 @@
 //
 // A private copy (the accessor's decoded file) is owner-only, never follows a
 // link and replaces whatever stands at its name.
+//
+// A durable output is on the disk when Commit() returns: the new file is
+// flushed before the rename and its folder after it (an in-place commit
+// flushes the rewritten file). A private copy is never flushed.
 #pragma once
 
 #include <cstddef>
@@ -46,13 +50,24 @@ class ReplacingFile {
   // something other than a regular file stands there (targetNotRegular() then
   // tells which). Everything knowable before the content is written is
   // checked here.
-  bool Open(const char* target, OutputRole role = OutputRole::NamedOutput);
+  bool Open(const char* target, OutputRole role = OutputRole::NamedOutput,
+            Durability durability = Durability::Durable);
 
   bool Write(const void* data, std::size_t size);
   bool WriteAt(const void* data, std::size_t size, std::uint64_t offset);
 
-  // Puts the new content in place (see above).
+  // Puts the new content in place (see above): FlushData(), Publish(), then
+  // the folder flush.
   bool Commit();
+
+  // Commit() in steps, for many outputs committed together. FlushData() makes
+  // the new content durable before it has a name (nothing for an in-place
+  // commit, which flushes the file it rewrites, or without durability);
+  // Publish() puts it in place; folderToFlush() is then the folder to flush,
+  // or empty when none needs it.
+  bool FlushData();
+  bool Publish();
+  const std::string& folderToFlush() const { return folderToFlush_; }
 
   int error() const { return error_; }
   bool targetNotRegular() const { return targetNotRegular_; }
@@ -65,6 +80,7 @@ class ReplacingFile {
   bool Fail();             // failure with LastSystemError()'s value
   bool Refuse(int error);  // failure with a chosen error
   bool PrepareOverExisting(const std::string& folder);
+  bool Finish();  // gives the temporary file its final mode (POSIX)
   bool CreateTemporary(const std::string& folder);  // one that can be named at commit
   bool CommitByRename();
   bool CommitInPlace();
@@ -75,7 +91,10 @@ class ReplacingFile {
   int tempSlot_ = -1;     // where the named temporary file is registered for signals
   FileHandle handle_;     // the temporary file
   FileHandle existing_;   // the existing target, held for an in-place commit
+  std::string folderToFlush_;
   unsigned finalMode_ = 0600;
+  bool flush_ = true;
+  bool finished_ = false;  // the mode given and the data flushed
   ReplaceStrategy strategy_ = ReplaceStrategy::Rename;
   bool targetNotRegular_ = false;
   int error_ = 0;

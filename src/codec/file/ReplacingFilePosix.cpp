@@ -285,12 +285,15 @@ bool ReplacingFile::Refuse(int error) {
   return false;
 }
 
-bool ReplacingFile::Open(const char* target, OutputRole role) {
+bool ReplacingFile::Open(const char* target, OutputRole role, Durability durability) {
   Discard();
   target_ = target;
   error_ = 0;
   targetNotRegular_ = false;
   strategy_ = ReplaceStrategy::Rename;
+  flush_ = role == OutputRole::NamedOutput && durability == Durability::Durable;
+  finished_ = false;
+  folderToFlush_.clear();
 
   if (target_.empty()) return Refuse(ENOENT);
   if (target_.size() >= PATH_MAX) return Refuse(ENAMETOOLONG);
@@ -408,14 +411,39 @@ bool ReplacingFile::WriteAt(const void* data, std::size_t size, std::uint64_t of
 }
 
 bool ReplacingFile::Commit() {
+  if (!FlushData() || !Publish()) return false;
+  if (!folderToFlush_.empty() && !FlushFolderEntries(folderToFlush_)) {
+    // The new file is in place and complete; only its durability is unproven.
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+bool ReplacingFile::Finish() {
+  if (finished_) return true;
+  // Owner and attributes went over at Open; the mode comes last because a
+  // change of owner may clear set-user-ID bits. fsync rather than fdatasync:
+  // the mode and attributes must reach the disk with the data.
+  if (::fchmod(handle_.get(), static_cast<mode_t>(finalMode_)) != 0) return Fail();
+  if (flush_ && !FlushFile(handle_.get())) return Fail();
+  finished_ = true;
+  return true;
+}
+
+bool ReplacingFile::FlushData() {
+  if (!handle_.valid()) return Refuse(EBADF);
+  // An in-place commit flushes the file it rewrites; this copy is discarded.
+  return strategy_ == ReplaceStrategy::InPlace || Finish();
+}
+
+bool ReplacingFile::Publish() {
   if (!handle_.valid()) return Refuse(EBADF);
   return strategy_ == ReplaceStrategy::Rename ? CommitByRename() : CommitInPlace();
 }
 
 bool ReplacingFile::CommitByRename() {
-  // Owner and attributes went over at Open; the mode comes last because a
-  // change of owner may clear set-user-ID bits.
-  if (::fchmod(handle_.get(), static_cast<mode_t>(finalMode_)) != 0) return Fail();
+  if (!Finish()) return false;
   if (tempPath_.empty()) {
     // An unnamed file gets its name only now, and the rename follows at once:
     // nothing but these two calls lies between them.
@@ -433,6 +461,7 @@ bool ReplacingFile::CommitByRename() {
   if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return Fail();
   tempPath_.clear();
   Unregister(tempSlot_);
+  if (flush_) folderToFlush_ = FolderOf(target_);
   if (!handle_.close()) {
     error_ = errno != 0 ? errno : EIO;
     return false;
@@ -463,7 +492,7 @@ bool ReplacingFile::CommitInPlace() {
     if (!WriteFullyAt(out, buffer.get(), static_cast<std::size_t>(got), done)) return Fail();
     done += static_cast<std::uint64_t>(got);
   }
-  if (::ftruncate(out, static_cast<off_t>(size)) != 0 || ::fsync(out) != 0) return Fail();
+  if (::ftruncate(out, static_cast<off_t>(size)) != 0 || (flush_ && !FlushFile(out))) return Fail();
   handle_.close();
   if (!existing_.close()) return Fail();
   return true;

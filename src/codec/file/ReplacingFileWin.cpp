@@ -109,12 +109,14 @@ bool ReplacingFile::Refuse(int error) {
   return false;
 }
 
-bool ReplacingFile::Open(const char* target, OutputRole role) {
+bool ReplacingFile::Open(const char* target, OutputRole role, Durability durability) {
   Discard();
   target_ = target;
   error_ = 0;
   targetNotRegular_ = false;
   strategy_ = ReplaceStrategy::Rename;
+  flush_ = role == OutputRole::NamedOutput && durability == Durability::Durable;
+  finished_ = false;
   // Owner-only for a private copy, as on POSIX: here that means a new file of
   // its own at the commit, never the ACL of what stood at its name.
   finalMode_ = role == OutputRole::PrivateCopy ? 0600 : 0666;
@@ -201,16 +203,28 @@ bool ReplacingFile::WriteAt(const void* data, std::size_t size, std::uint64_t of
   return WriteFullyAt(handle_.get(), data, size, offset) || Fail();
 }
 
-bool ReplacingFile::Commit() {
+bool ReplacingFile::Commit() { return FlushData() && Publish(); }
+
+bool ReplacingFile::Finish() { return true; }
+
+bool ReplacingFile::FlushData() {
+  if (!handle_.valid()) return Refuse(ERROR_INVALID_HANDLE);
+  if (finished_) return true;
+  // ReplaceFileW's write-through flag is documented as unsupported: the data
+  // reaches the disk before the name does. There is no folder to flush.
+  if (flush_ && !FlushFile(handle_.get())) return Fail();
+  finished_ = true;
+  return true;
+}
+
+bool ReplacingFile::Publish() {
   if (!handle_.valid()) return Refuse(ERROR_INVALID_HANDLE);
   return CommitByRename();
 }
 
 bool ReplacingFile::CommitByRename() {
-  // ReplaceFileW's write-through flag is documented as unsupported: the data
-  // reaches the disk before the name does.
+  if (!FlushData()) return false;
   const HANDLE handle = NativeHandle(handle_.get());
-  if (!::FlushFileBuffers(handle)) return Fail();
   // Kept from here on; a failure below removes it by name (Discard).
   if (!SetDeleteOnClose(handle, false)) return Fail();
   if (!handle_.close()) return Fail();
@@ -233,7 +247,8 @@ bool ReplacingFile::CommitByRename() {
     const bool unlocked = privateCopy && attributes != INVALID_FILE_ATTRIBUTES &&
                           (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
                           ::SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != 0;
-    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD through = flush_ ? DWORD{MOVEFILE_WRITE_THROUGH} : DWORD{0};
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | through)) {
       const int error = LastSystemError();
       if (unlocked) ::SetFileAttributesW(to.c_str(), attributes);
       return Refuse(error);

@@ -23,8 +23,8 @@ ChunkSink WriteTo(Stream output) {
   };
 }
 
-CodecResult OpenOutput(const char* path, OutputRole role, ReplacingFile& output) {
-  if (output.Open(path, role)) return {};
+CodecResult OpenOutput(const char* path, OutputRole role, Durability durability, ReplacingFile& output) {
+  if (output.Open(path, role, durability)) return {};
   if (output.targetNotRegular()) return {CodecStatus::OutputNotRegular, 0};
   return {CodecStatus::OutputNotWritable, output.error()};
 }
@@ -79,10 +79,11 @@ CodecResult DecodeFileToSink(InputFile& input, std::uint32_t key, const ChunkSin
   return {};
 }
 
+// Writes the whole output to `output`'s temporary file, not yet committed.
 CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t key,
-                                   std::uint64_t length, OutputRole role, FileHandle* input) {
-  ReplacingFile output;
-  if (const CodecResult r = OpenOutput(outputPath, role, output); !r.ok()) return r;
+                                   std::uint64_t length, OutputRole role, Durability durability,
+                                   ReplacingFile& output) {
+  if (const CodecResult r = OpenOutput(outputPath, role, durability, output); !r.ok()) return r;
 
   // The checksum is known only at the end of the stream: the header goes out
   // with a zero checksum and is patched before the file is put in place.
@@ -94,30 +95,42 @@ CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t
 
   header = BuildHeader(pumped.crc);
   if (!output.WriteAt(header.data() + 2, 4, 2)) return {CodecStatus::WriteFailed, output.error()};
-  return Committed(output, input);
+  return {};
 }
 
 CodecResult DecodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t key,
-                                   std::uint64_t length, OutputRole role, FileHandle* input) {
+                                   std::uint64_t length, OutputRole role, Durability durability,
+                                   ReplacingFile& output) {
   // The header is judged before the output is touched.
   const HeaderRead header = ReadEncodedHeader(fd, length);
   if (!header.result.ok()) return header.result;
 
-  ReplacingFile output;
-  if (const CodecResult r = OpenOutput(outputPath, role, output); !r.ok()) return r;
+  if (const CodecResult r = OpenOutput(outputPath, role, durability, output); !r.ok()) return r;
   const std::uint64_t payload = length == kReadToEnd ? kReadToEnd : length - kHeaderSize;
   const PumpResult pumped = PumpPayload(fd, payload, Direction::Decode, key, WriteTo(output));
   if (!pumped.result.ok()) return pumped.result;
   // An unsound stream is known only at its end; the unfinished temporary file
   // is discarded with `output`.
   if (pumped.crc != header.storedCrc) return {CodecStatus::ChecksumMismatch, 0};
-  return Committed(output, input);
+  return {};
+}
+
+CodecResult WriteDescriptorToFile(Direction direction, int fd, const char* outputPath, std::uint32_t key,
+                                  std::uint64_t length, OutputRole role, Durability durability,
+                                  ReplacingFile& output) {
+  return direction == Direction::Encode
+             ? EncodeDescriptorToFile(fd, outputPath, key, length, role, durability, output)
+             : DecodeDescriptorToFile(fd, outputPath, key, length, role, durability, output);
 }
 
 CodecResult DescriptorToFile(Direction direction, int fd, const char* outputPath, std::uint32_t key,
-                             std::uint64_t length, OutputRole role, FileHandle* input) {
-  return direction == Direction::Encode ? EncodeDescriptorToFile(fd, outputPath, key, length, role, input)
-                                        : DecodeDescriptorToFile(fd, outputPath, key, length, role, input);
+                             std::uint64_t length, OutputRole role, Durability durability,
+                             FileHandle* input) {
+  ReplacingFile output;
+  if (const CodecResult r = WriteDescriptorToFile(direction, fd, outputPath, key, length, role, durability, output);
+      !r.ok())
+    return r;
+  return Committed(output, input);
 }
 
 }  // namespace
@@ -139,20 +152,55 @@ CodecResult TransformFileToSink(Direction direction, InputFile& input, std::uint
 }
 
 CodecResult TransformDescriptorToFile(Direction direction, int fd, const char* outputPath,
-                                      std::uint32_t key, std::uint64_t length, OutputRole role) {
-  return DescriptorToFile(direction, fd, outputPath, key, length, role, nullptr);
+                                      std::uint32_t key, std::uint64_t length, OutputRole role,
+                                      Durability durability) {
+  return DescriptorToFile(direction, fd, outputPath, key, length, role, durability, nullptr);
 }
 
 CodecResult TransformFile(Direction direction, const char* inputPath, const char* outputPath,
-                          std::uint32_t key, OutputRole role) {
+                          std::uint32_t key, OutputRole role, Durability durability) {
   InputFile input;
   if (const CodecResult r = OpenCodecInput(inputPath, input); !r.ok()) return r;
-  return DescriptorToFile(direction, input.handle.get(), outputPath, key, input.size, role, &input.handle);
+  return DescriptorToFile(direction, input.handle.get(), outputPath, key, input.size, role, durability,
+                          &input.handle);
+}
+
+PendingOutput::PendingOutput() = default;
+PendingOutput::PendingOutput(PendingOutput&&) noexcept = default;
+PendingOutput& PendingOutput::operator=(PendingOutput&&) noexcept = default;
+PendingOutput::~PendingOutput() = default;
+
+CodecResult PendingOutput::FlushData() {
+  if (file_ && file_->FlushData()) return {};
+  return {CodecStatus::WriteFailed, file_ ? file_->error() : 0};
+}
+
+CodecResult PendingOutput::Publish() {
+  if (file_ && file_->Publish()) return {};
+  return {CodecStatus::WriteFailed, file_ ? file_->error() : 0};
+}
+
+std::string PendingOutput::FolderToFlush() const { return file_ ? file_->folderToFlush() : std::string(); }
+
+CodecResult PrepareFile(Direction direction, const char* inputPath, const char* outputPath,
+                        std::uint32_t key, Durability durability, PendingOutput& pending) {
+  pending.file_ = std::make_unique<ReplacingFile>();
+  InputFile input;
+  if (const CodecResult r = OpenCodecInput(inputPath, input); !r.ok()) return r;
+  // `input` closes on the way out, before any commit (see Committed()).
+  return WriteDescriptorToFile(direction, input.handle.get(), outputPath, key, input.size,
+                               OutputRole::NamedOutput, durability, *pending.file_);
+}
+
+CodecResult FlushFolder(const std::string& folder) {
+  if (FlushFolderEntries(folder)) return {};
+  return {CodecStatus::WriteFailed, LastSystemError()};
 }
 
 CodecResult TransformStreamToFile(Direction direction, Stream input, const char* outputPath,
-                                  std::uint32_t key) {
-  return TransformDescriptorToFile(direction, static_cast<int>(input.native()), outputPath, key);
+                                  std::uint32_t key, Durability durability) {
+  return TransformDescriptorToFile(direction, static_cast<int>(input.native()), outputPath, key, kReadToEnd,
+                                   OutputRole::NamedOutput, durability);
 }
 
 CodecResult TransformFileToStream(Direction direction, const char* inputPath, Stream output,

@@ -38,6 +38,7 @@ CodecResult TransformFileToSink(Direction direction, InputFile& input, std::uint
 // ReplacingFile.h).
 CodecResult TransformDescriptorToFile(Direction direction, int fd, const char* outputPath,
                                       std::uint32_t key, std::uint64_t length = kReadToEnd,
-                                      OutputRole role = OutputRole::NamedOutput);
+                                      OutputRole role = OutputRole::NamedOutput,
+                                      Durability durability = Durability::Durable);
 
 }  // namespace cfgcodec

@@ -1,0 +1,389 @@
+// The native window as built: every control's class, parent, place, size,
+// caption, style and font at 96 dpi, the tab order and the first focus, the
+// scaling to other densities, and the buttons bound to the shared actions,
+// with recording modal parts so that nothing waits for a person.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CaseNames.h"
+#include "TempDir.h"
+#include "codec/file/ConfigCodec.h"
+#include "ui/shared/Exceptions.h"
+#include "ui/shared/Text.h"
+#include "ui/win32/Application.h"
+#include "ui/win32/Layout.h"
+#include "ui/win32/Main.h"
+#include "ui/win32/Modals.h"
+
+using namespace cfgcodec::win32;
+
+namespace {
+
+class RecordingModals final : public Modals {
+ public:
+  void ShowMessage(const MessageRequest& request) override {
+    messages.push_back(request);
+    if (whileMessageShown) whileMessageShown();
+  }
+  std::optional<std::wstring> OpenFile(const FileOpenRequest& request) override {
+    dialogs.push_back(request);
+    if (throwOnDialog) throw Exception(u"The file dialog could not be shown.");
+    if (answers.empty()) return std::nullopt;
+    std::optional<std::wstring> answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+
+  std::vector<MessageRequest> messages;
+  std::vector<FileOpenRequest> dialogs;
+  std::deque<std::optional<std::wstring>> answers;
+  bool throwOnDialog = false;
+  std::function<void()> whileMessageShown;
+};
+
+std::wstring Text(HWND window) {
+  wchar_t buffer[1024] = {};
+  // WM_GETTEXT, as a program outside would read it.
+  ::SendMessageW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer));
+  return buffer;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t buffer[64] = {};
+  ::GetClassNameW(window, buffer, static_cast<int>(std::size(buffer)));
+  return buffer;
+}
+
+// The control's rectangle in its parent's client area.
+RECT PlaceInParent(HWND control) {
+  RECT rect{};
+  ::GetWindowRect(control, &rect);
+  ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+LOGFONTW FontOf(HWND control) {
+  LOGFONTW font{};
+  const auto handle = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
+  if (handle != nullptr) ::GetObjectW(handle, sizeof font, &font);
+  return font;
+}
+
+// The face and text height the system actually gave for the control's font.
+struct Realised {
+  std::wstring face;
+  int height;
+};
+
+Realised RealisedFont(HWND control) {
+  const HDC dc = ::GetDC(control);
+  const HGDIOBJ previous = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+  wchar_t face[LF_FACESIZE] = {};
+  ::GetTextFaceW(dc, LF_FACESIZE, face);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
+  ::SelectObject(dc, previous);
+  ::ReleaseDC(control, dc);
+  return {face, metrics.tmHeight};
+}
+
+// Runs the thread's messages until `state` holds or 10 s have passed;
+// true when it held. Activation reaches the window through the X server.
+bool PumpUntil(const std::function<bool()>& state) {
+  const ULONGLONG deadline = ::GetTickCount64() + 10000;
+  MSG message;
+  while (!state()) {
+    if (::GetTickCount64() > deadline) return false;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return true;
+}
+
+// Windows has Tahoma. Wine's own copy is packaged beside Wine but not always
+// installed in a prefix; without it the system draws a look-alike and the
+// font checks below would measure that. Loaded for this process only.
+void EnsureTahoma() {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpyW(wanted.lfFaceName, L"Tahoma");
+  bool found = false;
+  const HDC dc = ::GetDC(nullptr);
+  ::EnumFontFamiliesExW(
+      dc, &wanted,
+      [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM context) -> int {
+        *reinterpret_cast<bool*>(context) = true;
+        return 0;
+      },
+      reinterpret_cast<LPARAM>(&found), 0);
+  ::ReleaseDC(nullptr, dc);
+  if (!found) ::AddFontResourceExW(L"Z:\\usr\\share\\wine\\fonts\\tahoma.ttf", FR_PRIVATE, nullptr);
+}
+
+const Bytes kPlainIni = ToBytes("[Board]\r\nName=Test\r\n");
+
+class Win32Form : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureTahoma();
+    s_application = std::make_unique<TApplication>();
+    s_application->Initialize();
+  }
+  static void TearDownTestSuite() { s_application.reset(); }
+
+  void SetUp() override {
+    try {
+      m_form = std::make_unique<TForm1>();
+    } catch (const Exception& error) {
+      FAIL() << "the window could not be made: " << cfgcodec::ToUtf8(error.Message());
+    }
+  }
+  void TearDown() override { m_form.reset(); }
+
+  HWND Control(int id) const {
+    for (const HWND panel : {m_form->Handle(), m_form->GroupBox1, m_form->GroupBox2})
+      if (const HWND control = ::GetDlgItem(panel, id)) return control;
+    return nullptr;
+  }
+
+  void Click(HWND button) {
+    ::SendMessageW(button, BM_CLICK, 0, 0);
+  }
+
+  static inline std::unique_ptr<TApplication> s_application;
+  RecordingModals m_modals;
+  ScopedModals m_modalsInUse{m_modals};
+  std::unique_ptr<TForm1> m_form;
+};
+
+TEST_F(Win32Form, WindowMatchesTheDesign) {
+  ASSERT_EQ(m_form->Dpi(), 96) << "the screen here is not at 96 dpi";
+  EXPECT_EQ(ClassName(m_form->Handle()), L"TForm1");
+  EXPECT_EQ(Text(m_form->Handle()), L"Form1");
+  RECT client{};
+  ::GetClientRect(m_form->Handle(), &client);
+  EXPECT_EQ(client.right, 618);
+  EXPECT_EQ(client.bottom, 400);
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(m_form->Handle(), GWL_STYLE));
+  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
+  EXPECT_EQ(::GetParent(m_form->Handle()), nullptr);
+  // The main window is no box owner: the hidden application window is.
+  EXPECT_NE(Application->Handle(), nullptr);
+  EXPECT_FALSE(::IsWindowVisible(Application->Handle()));
+  EXPECT_EQ(ClassName(Application->Handle()), L"TApplication");
+  EXPECT_EQ(Text(Application->Handle()), L"ui_win32_tests");
+}
+
+struct ControlCase {
+  const char* name;
+  int id;
+  int parent;  // 0: the form
+  const wchar_t* className;
+  RECT designed;  // left, top, right, bottom in the parent's client area
+  const wchar_t* caption;
+  int fontHeight;
+};
+
+class Win32Controls : public Win32Form, public ::testing::WithParamInterface<ControlCase> {};
+
+TEST_P(Win32Controls, SitWhereDesignedWithTheirCaptionAndFont) {
+  const ControlCase& c = GetParam();
+  ASSERT_EQ(m_form->Dpi(), 96);
+  const HWND control = Control(c.id);
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(::GetParent(control), c.parent == 0 ? m_form->Handle() : Control(c.parent));
+  EXPECT_EQ(ClassName(control), c.className);
+  const RECT place = PlaceInParent(control);
+  EXPECT_EQ(place.left, c.designed.left);
+  EXPECT_EQ(place.top, c.designed.top);
+  const std::wstring kind = ClassName(control);
+  const Realised realised = RealisedFont(control);
+  if (kind == L"Edit") {
+    // As wide as designed, as high as the font needs.
+    EXPECT_EQ(place.right, c.designed.right);
+    EXPECT_EQ(place.bottom - place.top, realised.height + 8);
+  } else if (kind == L"Static") {
+    // Sized to its (empty) text: one line high.
+    EXPECT_EQ(place.bottom - place.top, realised.height);
+  } else {
+    EXPECT_EQ(place.right, c.designed.right);
+    EXPECT_EQ(place.bottom, c.designed.bottom);
+  }
+  if (c.caption != nullptr) {
+    EXPECT_EQ(Text(control), c.caption);
+  }
+  const LOGFONTW font = FontOf(control);
+  EXPECT_EQ(font.lfHeight, -c.fontHeight);
+  EXPECT_EQ(std::wstring(font.lfFaceName), L"Tahoma");
+  EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+  EXPECT_EQ(font.lfWeight, FW_NORMAL);
+  EXPECT_FALSE(font.lfItalic || font.lfUnderline || font.lfStrikeOut);
+  // The system really draws with Tahoma, not a substitute.
+  EXPECT_EQ(realised.face, L"Tahoma");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Design, Win32Controls,
+    ::testing::Values(
+        ControlCase{"GroupBox1", 100, 0, L"Button", {8, 8, 593, 177}, L"Encoder File", 10},
+        ControlCase{"Edit1", 101, 100, L"Edit", {11, 44, 461, 77}, nullptr, 10},
+        ControlCase{"btnEncoder", 102, 100, L"Button", {407, 120, 569, 161}, L"Encoder", 13},
+        ControlCase{"butBrowerEncode", 103, 100, L"Button", {502, 43, 562, 65}, L"Browser", 10},
+        ControlCase{"Label1", 104, 100, L"Static", {16, 128, 44, 140}, L"", 10},
+        ControlCase{"GroupBox2", 200, 0, L"Button", {8, 200, 593, 369}, L"DEcoder File", 10},
+        ControlCase{"Edit2", 201, 200, L"Edit", {19, 40, 469, 73}, L"", 10},
+        ControlCase{"btnDecoder", 202, 200, L"Button", {404, 126, 569, 167}, L"Decoder", 13},
+        ControlCase{"btnBrowserDecode", 203, 200, L"Button", {498, 40, 560, 65}, L"Browser", 10},
+        ControlCase{"Label2", 204, 200, L"Static", {16, 120, 44, 132}, L"", 10}),
+    CaseName<ControlCase>);
+
+TEST_F(Win32Form, WindowFontHasTheDesignedTextHeight) {
+  // The layout's reference: 12 pixels of text for the window's font.
+  EXPECT_EQ(RealisedFont(m_form->Edit1).height, 12);
+}
+
+TEST_F(Win32Form, StylesMatchTheDesign) {
+  const auto style = [](HWND window) { return static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)); };
+  for (const HWND edit : {m_form->Edit1, m_form->Edit2}) {
+    EXPECT_TRUE(style(edit) & ES_READONLY);
+    EXPECT_TRUE(style(edit) & WS_TABSTOP);
+    // Typing changes nothing.
+    const std::wstring before = Text(edit);
+    ::SendMessageW(edit, WM_CHAR, L'x', 0);
+    ::SendMessageW(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(Text(edit), before);
+  }
+  for (const HWND label : {m_form->Label1, m_form->Label2}) {
+    EXPECT_FALSE(style(label) & WS_TABSTOP);
+    EXPECT_EQ(style(label) & SS_TYPEMASK, static_cast<DWORD>(SS_LEFTNOWORDWRAP));
+    EXPECT_TRUE(style(label) & SS_NOPREFIX);
+  }
+  for (const HWND panel : {m_form->GroupBox1, m_form->GroupBox2}) {
+    EXPECT_EQ(style(panel) & BS_TYPEMASK, static_cast<DWORD>(BS_GROUPBOX));
+    EXPECT_TRUE(::GetWindowLongPtrW(panel, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+  }
+}
+
+TEST_F(Win32Form, StartTexts) {
+  std::wstring exe(MAX_PATH, L'\0');
+  exe.resize(::GetModuleFileNameW(nullptr, exe.data(), MAX_PATH));
+  EXPECT_EQ(Text(m_form->Edit1), exe.substr(0, exe.find_last_of(L"\\:") + 1) + L"MBBIOSConfig.ini");
+  EXPECT_EQ(Text(m_form->Edit2), L"");
+  EXPECT_EQ(Text(m_form->Label1), L"");
+  EXPECT_EQ(Text(m_form->Label2), L"");
+}
+
+TEST_F(Win32Form, TabVisitsControlsInDesignedOrderAndFocusStartsInEdit1) {
+  ::ShowWindow(m_form->Handle(), SW_SHOW);
+  ::SetForegroundWindow(m_form->Handle());
+  ::SetActiveWindow(m_form->Handle());
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == m_form->Handle(); })) << "never activated";
+  EXPECT_EQ(::GetFocus(), m_form->Edit1);
+  const std::vector<HWND> expected{m_form->Edit1,     m_form->btnEncoder, m_form->butBrowerEncode,
+                                   m_form->Edit2,     m_form->btnDecoder, m_form->btnBrowserDecode};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(::GetNextDlgTabItem(m_form->Handle(), expected[i], FALSE), expected[(i + 1) % expected.size()])
+        << "after control " << i;
+  }
+}
+
+TEST_F(Win32Form, DecoderClickRightAfterStartWarnsThroughApplicationWindow) {
+  Click(m_form->btnDecoder);
+  ASSERT_EQ(m_modals.messages.size(), 1u);
+  EXPECT_EQ(m_modals.messages[0].owner, Application->Handle());
+  EXPECT_EQ(m_modals.messages[0].caption, L"Warning!!!");
+  EXPECT_EQ(m_modals.messages[0].text, L" \nfile is not exist!");
+  EXPECT_EQ(m_modals.messages[0].style, static_cast<UINT>(MB_OK));
+}
+
+// Browser fills the field, and the action then writes beside the input and
+// shows it in a label that grows to two lines.
+TEST_F(Win32Form, BrowserThenEncoderWritesBesideInputAndLabelShowsIt) {
+  TempDir dir;
+  const std::filesystem::path input = dir.path() / "board.ini";
+  WriteBytes(input.string(), kPlainIni);
+  m_modals.answers.push_back(input.wstring());
+  Click(m_form->butBrowerEncode);
+  ASSERT_EQ(m_modals.dialogs.size(), 1u);
+  EXPECT_EQ(m_modals.dialogs[0].owner, m_form->Handle());
+  EXPECT_EQ(m_modals.dialogs[0].defaultExtension, L"");
+  EXPECT_EQ(Text(m_form->Edit1), input.wstring());
+
+  Click(m_form->btnEncoder);
+  EXPECT_TRUE(m_modals.messages.empty());
+  const std::wstring output = (dir.path() / "ConfigEncoder.ini").wstring();
+  EXPECT_EQ(Text(m_form->Label1), L"Output File:\n" + output);
+  EXPECT_TRUE(std::filesystem::exists(output));
+  const int line = RealisedFont(m_form->Label1).height;
+  const RECT place = PlaceInParent(m_form->Label1);
+  EXPECT_EQ(place.bottom - place.top, 2 * line);
+  EXPECT_GT(place.right - place.left, 28);
+}
+
+TEST_F(Win32Form, DecoderBrowserCarriesDefaultExtension) {
+  m_modals.answers.push_back(std::nullopt);
+  Click(m_form->btnBrowserDecode);
+  ASSERT_EQ(m_modals.dialogs.size(), 1u);
+  EXPECT_EQ(m_modals.dialogs[0].defaultExtension, L"*.ini");
+  EXPECT_EQ(Text(m_form->Edit2), L"");
+}
+
+// What a handler throws is shown in the error box, owned by the application
+// window, and the window answers the next click as usual.
+TEST_F(Win32Form, HandlerErrorIsShownAndWindowGoesOn) {
+  m_modals.throwOnDialog = true;
+  Click(m_form->butBrowerEncode);
+  ASSERT_EQ(m_modals.messages.size(), 1u);
+  EXPECT_EQ(m_modals.messages[0].owner, Application->Handle());
+  EXPECT_EQ(m_modals.messages[0].caption, L"ui_win32_tests");
+  EXPECT_EQ(m_modals.messages[0].text, L"The file dialog could not be shown.");
+  EXPECT_EQ(m_modals.messages[0].style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+
+  m_form->EncoderOperation = [](const char*, const char*) -> bool { throw std::bad_alloc(); };
+  m_modals.throwOnDialog = false;
+  m_modals.answers.push_back(L"C:\\windows\\win.ini");
+  Click(m_form->butBrowerEncode);
+  Click(m_form->btnEncoder);
+  ASSERT_EQ(m_modals.messages.size(), 2u);
+  EXPECT_EQ(m_modals.messages[1].text, L"Out of memory");
+  EXPECT_TRUE(::IsWindow(m_form->Handle()));
+}
+
+// --- scaling ------------------------------------------------------------------
+
+struct ScaleCase {
+  const char* name;
+  int dpi;
+  int value;
+  int scaled;
+};
+
+class LayoutScale : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(LayoutScale, RoundsToNearestPixel) {
+  EXPECT_EQ(Scale(GetParam().value, GetParam().dpi), GetParam().scaled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutScale,
+                         ::testing::Values(ScaleCase{"At96Unchanged", 96, 585, 585},
+                                           ScaleCase{"At120", 120, 585, 731},
+                                           ScaleCase{"At144", 144, 169, 254},
+                                           ScaleCase{"At192Doubles", 192, 618, 1236},
+                                           ScaleCase{"FontAt144", 144, 10, 15},
+                                           ScaleCase{"ActionFontAt120", 120, 13, 16}),
+                         CaseName<ScaleCase>);
+
+}  // namespace

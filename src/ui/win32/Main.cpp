@@ -143,6 +143,15 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       return ::SendMessageW(reinterpret_cast<HWND>(form), message, wParam, lParam);
+    case WM_ERASEBKGND: {
+      // The system's group box draws its frame and caption only; its inside
+      // is the window's colour, which it would otherwise leave unpainted
+      // behind the controls it clips.
+      RECT client{};
+      ::GetClientRect(window, &client);
+      ::FillRect(reinterpret_cast<HDC>(wParam), &client, ::GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
     case WM_NCDESTROY:
       ::RemoveWindowSubclass(window, PanelProc, id);
       break;

@@ -364,6 +364,39 @@ TEST_F(Win32Form, HandlerErrorIsShownAndWindowGoesOn) {
 
 // --- scaling ------------------------------------------------------------------
 
+// Moved to a monitor of 144 dpi, the window lays itself out again: places,
+// sizes and fonts one and a half times the design, the frame where the
+// system suggested.
+TEST_F(Win32Form, DensityChangeScalesPlacesSizesAndFonts) {
+  RECT suggested{100, 100, 100 + 960, 100 + 660};
+  ::SendMessageW(m_form->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(m_form->Dpi(), 144);
+  RECT frame{};
+  ::GetWindowRect(m_form->Handle(), &frame);
+  EXPECT_EQ(frame.right - frame.left, 960);
+  EXPECT_EQ(frame.bottom - frame.top, 660);
+  struct Expected {
+    HWND control;
+    RECT place;
+    int fontHeight;
+  };
+  for (const Expected& e : {Expected{m_form->GroupBox2, {12, 300, 890, 554}, 15},
+                            Expected{m_form->btnEncoder, {611, 180, 854, 242}, 20},
+                            Expected{m_form->btnBrowserDecode, {747, 60, 840, 98}, 15}}) {
+    const RECT place = PlaceInParent(e.control);
+    EXPECT_EQ(place.left, e.place.left);
+    EXPECT_EQ(place.top, e.place.top);
+    EXPECT_EQ(place.right, e.place.right);
+    EXPECT_EQ(place.bottom, e.place.bottom);
+    EXPECT_EQ(FontOf(e.control).lfHeight, -e.fontHeight);
+  }
+  const RECT edit = PlaceInParent(m_form->Edit1);
+  EXPECT_EQ(edit.left, 17);
+  EXPECT_EQ(edit.top, 66);
+  EXPECT_EQ(edit.right - edit.left, 675);
+  EXPECT_EQ(edit.bottom - edit.top, RealisedFont(m_form->Edit1).height + 12);
+}
+
 struct ScaleCase {
   const char* name;
   int dpi;

@@ -287,6 +287,9 @@ TEST_F(Win32Form, StartTexts) {
 }
 
 TEST_F(Win32Form, TabVisitsControlsInDesignedOrderAndFocusStartsInEdit1) {
+  // Shown under a title of its own, so that an end-to-end test looking for
+  // the program's visible "Form1" at the same time never finds this one.
+  ::SetWindowTextW(m_form->Handle(), L"Form1 under unit test");
   ::ShowWindow(m_form->Handle(), SW_SHOW);
   ::SetForegroundWindow(m_form->Handle());
   ::SetActiveWindow(m_form->Handle());

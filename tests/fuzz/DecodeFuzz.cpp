@@ -10,12 +10,6 @@ using namespace cfgcodec;
 
 namespace {
 
-CodecStatus ExpectedStatus(std::span<const std::uint8_t> file) {
-  const bool signature = file.size() >= 2 && file[0] == 0x8A && file[1] == 0xC3;
-  if (!signature) return CodecStatus::NotEncoded;
-  if (file.size() < 6) return CodecStatus::HeaderTruncated;
-  return ReferenceIsSound(file) ? CodecStatus::Success : CodecStatus::ChecksumMismatch;
-}
 
 }  // namespace
 
@@ -31,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::uint32_t key = BuiltInScrambleKey();
   const CodecResult result = TransformFile(Direction::Decode, input.c_str(), output.c_str(), key);
-  FUZZ_CHECK(result.status == ExpectedStatus(file));
+  FUZZ_CHECK(result.status == ReferenceStatus(file));
   if (!result.ok()) {
     FUZZ_CHECK(FolderEntries(dir.path()) == std::vector<std::string>{"input"});
     return 0;

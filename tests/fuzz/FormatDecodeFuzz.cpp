@@ -14,13 +14,6 @@ using namespace cfgcodec;
 
 namespace {
 
-CodecStatus ExpectedStatus(std::span<const std::uint8_t> file) {
-  const bool signature = file.size() >= 2 && file[0] == 0x8A && file[1] == 0xC3;
-  if (!signature) return CodecStatus::NotEncoded;
-  if (file.size() < 6) return CodecStatus::HeaderTruncated;
-  return ReferenceIsSound(file) ? CodecStatus::Success : CodecStatus::ChecksumMismatch;
-}
-
 // The payload decoded in pieces of whole words whose sizes come from the
 // input itself, as a stream decoder would see them.
 std::vector<std::uint8_t> DecodeInPieces(std::span<const std::uint8_t> payload, std::uint32_t key,
@@ -49,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::uint8_t> plain;
   const CodecResult result = DecodeBytes(file, key, plain);
-  FUZZ_CHECK(result.status == ExpectedStatus(file));
+  FUZZ_CHECK(result.status == ReferenceStatus(file));
   FUZZ_CHECK(result.systemError == 0);
   if (!result.ok()) {
     FUZZ_CHECK(plain.empty());

@@ -44,3 +44,10 @@ bool ReferenceIsSound(std::span<const std::uint8_t> file) {
   return stored == ReferenceCrc32(file.subspan(6));
 }
 
+cfgcodec::CodecStatus ReferenceStatus(std::span<const std::uint8_t> file) {
+  using cfgcodec::CodecStatus;
+  const bool signature = file.size() >= 2 && file[0] == 0x8A && file[1] == 0xC3;
+  if (!signature) return CodecStatus::NotEncoded;
+  if (file.size() < 6) return CodecStatus::HeaderTruncated;
+  return ReferenceIsSound(file) ? CodecStatus::Success : CodecStatus::ChecksumMismatch;
+}

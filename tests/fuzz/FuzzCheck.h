@@ -10,6 +10,7 @@
 #include <span>
 
 #include "TempDir.h"
+#include "codec/format/Format.h"
 
 #define FUZZ_CHECK(condition)                                                          \
   do {                                                                                 \
@@ -32,5 +33,9 @@ Bytes ReferenceEncode(std::span<const std::uint8_t> plain, std::uint32_t key);
 // True when `file` is a sound encoded file: signature, full header and a
 // matching checksum.
 bool ReferenceIsSound(std::span<const std::uint8_t> file);
+
+// What decoding `file` must report: Success, NotEncoded, HeaderTruncated or
+// ChecksumMismatch.
+cfgcodec::CodecStatus ReferenceStatus(std::span<const std::uint8_t> file);
 
 

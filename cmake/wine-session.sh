@@ -70,6 +70,14 @@ case $action in
       echo "wine-session.sh: 64-bit Wine cannot run a program here (cmd /c exit gave status $status)" >&2
       exit 3
     fi
+    # The window's font. A fresh prefix lacks it, and the substitute Wine
+    # draws instead is wider, which cuts off the ends of captions.
+    fonts="$prefix/drive_c/windows/Fonts"
+    for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+      if [ -f "$font" ] && [ -d "$fonts" ] && [ ! -f "$fonts/$(basename "$font")" ]; then
+        cp "$font" "$fonts/" || exit 1
+      fi
+    done
     ;;
   stop)
     # -k fails when no server runs, which is what stop wants anyway.

@@ -30,14 +30,33 @@ CLI::App* AddTransform(CLI::App& app, const char* name, const std::string& descr
                        const std::string& example, CliRequest& request) {
   CLI::App* sub = app.add_subcommand(name, description);
   sub->add_option("--key", request.keyText, kKeyHelp)->type_name("HEX")->check(KeyValidator());
-  sub->add_option("-o,--output", request.output,
-                  "Output file, replaced safely; - or /dev/stdout writes standard output, "
-                  "/dev/stderr standard error")
-      ->type_name("OUTPUT");
+  CLI::Option* output =
+      sub->add_option("-o,--output", request.output,
+                      "Output file, replaced safely; - or /dev/stdout writes standard output, "
+                      "/dev/stderr standard error")
+          ->type_name("OUTPUT");
+  CLI::Option* outputDir =
+      sub->add_option("--output-dir", request.outputDir,
+                      "Write each output under DIR with its input's name; with -r the walked folders' "
+                      "trees are mirrored there, folders created as needed")
+          ->type_name("DIR")
+          ->excludes(output);
+  sub->add_flag("--in-place", request.inPlace, "Replace each input with its result, safely")
+      ->excludes(output)
+      ->excludes(outputDir);
+  sub->add_flag("-r,--recursive", request.recursive,
+                "Do every file in the folders among the inputs and below them (links to folders "
+                "inside are not followed)");
+  sub->add_option("-j,--jobs", request.jobs, "Files done at once (default: one per processor)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  sub->add_flag("--quiet", request.quiet, "No progress line on a terminal");
   sub->add_flag("--no-sync", request.noSync,
                 "Do not wait for outputs to reach the disk (for scratch work: a crash of the "
                 "machine may then lose them)");
-  sub->add_option("INPUT", request.input, "Input file; - or /dev/stdin reads standard input")
+  sub->add_option("INPUT", request.inputs,
+                  "Input files (folders with -r); - or /dev/stdin reads standard input. Several "
+                  "need --output-dir or --in-place")
       ->type_name("")
       ->required();
   sub->footer("Example:\n  " + example);
@@ -65,10 +84,14 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   app.require_subcommand(1);
 
   CLI::App* encode = AddTransform(app, "encode", EncodeDescription(),
-                                  "cfgcodec encode -o device.cfg settings.ini", request);
+                                  "cfgcodec encode -o device.cfg settings.ini\n  cfgcodec encode -r --output-dir encoded/ boards/", request);
   CLI::App* decode = AddTransform(app, "decode", DecodeDescription(),
-                                  "cfgcodec decode --key 0x1234ABCD -o settings.ini device.cfg",
+                                  "cfgcodec decode --key 0x1234ABCD -o settings.ini device.cfg\n  cfgcodec decode --in-place --skip-plain *.cfg",
                                   request);
+  encode->add_flag("--skip-encoded", request.skipEncoded,
+                   "Leave files that are already encoded (with a matching checksum) alone");
+  decode->add_flag("--skip-plain", request.skipPlain,
+                   "Leave files that are not encoded alone instead of failing on them");
   CLI::App* check = app.add_subcommand(
       "check", "Tell for each FILE whether it is an encoded file with a matching checksum");
   check->add_option("FILE", request.files, "Files to check; - or /dev/stdin reads standard input")

@@ -13,11 +13,19 @@ enum class Command { Encode, Decode, Check };
 
 struct CliRequest {
   Command command = Command::Encode;
-  std::string input;                  // encode, decode: "-" is standard input
+  std::vector<std::string> inputs;    // encode, decode: "-" is standard input
   std::optional<std::string> output;  // -o; "-" is standard output
   std::optional<std::string> keyText; // --key as given, already known to parse
   std::vector<std::string> files;     // check
   bool noSync = false;                // --no-sync: outputs are not flushed to the disk
+  // Batches:
+  bool recursive = false;                // -r: folders among the inputs are walked
+  std::optional<std::string> outputDir;  // --output-dir DIR
+  bool inPlace = false;                  // --in-place
+  bool skipPlain = false;                // decode --skip-plain
+  bool skipEncoded = false;              // encode --skip-encoded
+  unsigned jobs = 0;                     // -j N; 0: one worker per processor
+  bool quiet = false;                    // --quiet: no progress line
 };
 
 struct ParseOutcome {

@@ -1,6 +1,7 @@
 // Dispatch from a parsed request to the subcommands, and their exit statuses.
 #include "cli/RunCli.h"
 
+#include "cli/Batch.h"
 #include "cli/Check.h"
 #include "cli/CommandLine.h"
 #include "cli/DescriptorNames.h"
@@ -59,12 +60,62 @@ std::string DefaultOutput(const std::string& input, Direction direction) {
   return input == "-" ? "-" : DefaultOutputPath(input, direction);
 }
 
+Direction DirectionOf(const CliRequest& request) {
+  return request.command == Command::Encode ? Direction::Encode : Direction::Decode;
+}
+
+// Several inputs, a walked folder, --output-dir or --in-place. What cannot
+// work is refused before anything is read.
+int RunBatchTransform(const CliRequest& request, const CliStreams& streams) {
+  if (request.output) {
+    ReportProblem(streams.err, "-o names a single output; with several inputs give --output-dir DIR or --in-place");
+    return kExitUsage;
+  }
+  if (!request.outputDir && !request.inPlace) {
+    ReportProblem(streams.err,
+                  "several inputs (or a folder with -r) need --output-dir DIR or --in-place: their default "
+                  "outputs would overwrite each other");
+    return kExitUsage;
+  }
+  BatchRequest batch;
+  bool refused = false;
+  for (const std::string& input : request.inputs) {
+    const ResolvedName name = ResolveInputName(input);
+    if (Refused(name, streams.err)) {
+      refused = true;
+    } else if (name.path == "-") {
+      ReportFailure(streams.err, {kStandardInputName, "cannot be one of several inputs, nor go to --output-dir "
+                                                      "or --in-place; give -o OUTPUT"});
+      refused = true;
+    }
+    batch.inputs.push_back(name.path);
+  }
+  if (refused) return kExitUsage;
+  const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
+  if (!key) return kExitUsage;
+  batch.direction = DirectionOf(request);
+  batch.recursive = request.recursive;
+  batch.outputDir = request.outputDir;
+  batch.inPlace = request.inPlace;
+  batch.skipPlain = request.skipPlain;
+  batch.skipEncoded = request.skipEncoded;
+  batch.jobs = request.jobs;
+  batch.progress = !request.quiet && streams.dataErr && IsTerminal(*streams.dataErr);
+  batch.durability = request.noSync ? Durability::Unflushed : Durability::Durable;
+  batch.key = *key;
+  return RunBatch(batch, streams.err);
+}
+
 int RunTransform(const CliRequest& request, const CliStreams& streams) {
+  const bool batch = request.inputs.size() > 1 || request.outputDir || request.inPlace ||
+                     (request.recursive && IsFolder(request.inputs.front()));
+  if (batch) return RunBatchTransform(request, streams);
+
   TransferRequest transfer;
-  transfer.direction = request.command == Command::Encode ? Direction::Encode : Direction::Decode;
+  transfer.direction = DirectionOf(request);
   // /dev/stdin is standard input before the default output is worked out, so
   // that output goes to standard output too, not to a file in /dev.
-  const ResolvedName input = ResolveInputName(request.input);
+  const ResolvedName input = ResolveInputName(request.inputs.front());
   const ResolvedName output =
       ResolveOutputName(request.output.value_or(DefaultOutput(input.path, transfer.direction)));
   const bool inputRefused = Refused(input, streams.err);
@@ -92,6 +143,9 @@ int RunTransform(const CliRequest& request, const CliStreams& streams) {
                                 "with -o OUTPUT or redirect it"});
     return kExitUsage;
   }
+
+  if (transfer.input != "-" && LeftAlone(transfer.direction, request.skipPlain, request.skipEncoded, transfer.input))
+    return kExitSuccess;
 
   if (const auto failure = RunTransfer(transfer, streams.dataIn, dataOut)) {
     ReportFailure(streams.err, *failure);

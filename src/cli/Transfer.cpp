@@ -10,14 +10,15 @@ bool ConcernsOutput(CodecStatus status) {
          status == CodecStatus::OutputNotRegular;
 }
 
-CliFailure FailureOf(const CodecResult& result, const TransferRequest& request) {
-  const std::string subject = !ConcernsOutput(result.status) ? InputDisplayName(request.input)
-                              : request.output == "-"         ? request.outputStreamName
-                                                              : OutputDisplayName(request.output);
+}  // namespace
+
+CliFailure FileFailure(const CodecResult& result, const std::string& input, const std::string& output,
+                       const char* outputStreamName) {
+  const std::string subject = !ConcernsOutput(result.status) ? InputDisplayName(input)
+                              : output == "-"                 ? outputStreamName
+                                                              : OutputDisplayName(output);
   return {subject, DescribeCodecResult(result)};
 }
-
-}  // namespace
 
 std::optional<CliFailure> RunTransfer(const TransferRequest& request, Stream dataIn, Stream dataOut) {
   const bool inputIsStream = request.input == "-";
@@ -35,7 +36,7 @@ std::optional<CliFailure> RunTransfer(const TransferRequest& request, Stream dat
     result = inputIsStream ? TransformStreamToStream(request.direction, dataIn, dataOut, request.key)
                            : TransformFileToStream(request.direction, input, dataOut, request.key);
   if (result.ok()) return std::nullopt;
-  return FailureOf(result, request);
+  return FileFailure(result, request.input, request.output, request.outputStreamName);
 }
 
 }  // namespace cfgcodec

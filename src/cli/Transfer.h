@@ -25,6 +25,11 @@ struct TransferRequest {
 // and committed when sound; a stream to a stream is first spooled to an
 // unnamed temporary file, so memory stays bounded whatever its size.
 // Returns the failure, or nothing on success.
+// What a failed file operation's line says: the output when the failure
+// concerns it, the input otherwise.
+CliFailure FileFailure(const CodecResult& result, const std::string& input, const std::string& output,
+                       const char* outputStreamName = kStandardOutputName);
+
 std::optional<CliFailure> RunTransfer(const TransferRequest& request, Stream dataIn, Stream dataOut);
 
 }  // namespace cfgcodec

@@ -62,12 +62,17 @@ std::uint64_t BytesBeingWritten(pid_t pid, const fs::path& folder) {
   return largest;
 }
 
-// Starts cfgcodec with `args`, its outputs going nowhere and CFGCODEC_KEY unset.
-pid_t Start(const std::vector<std::string>& args) {
+// Starts cfgcodec with `args`, its outputs going nowhere and CFGCODEC_KEY unset,
+// with at most `openFiles` descriptors when given.
+pid_t Start(const std::vector<std::string>& args, std::optional<rlim_t> openFiles = std::nullopt) {
   std::vector<std::string> argv{CFGCODEC_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
   const pid_t child = ::fork();
   if (child == 0) {
+    if (openFiles) {
+      const rlimit limit{*openFiles, *openFiles};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
+    }
     const int nowhere = ::open("/dev/null", O_RDWR);
     ::dup2(nowhere, STDIN_FILENO);
     ::dup2(nowhere, STDOUT_FILENO);
@@ -153,6 +158,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, KilledWhileWriting, ::testing::ValuesIn(kKillCas
                          [](const ::testing::TestParamInfo<KillCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// ---------------------------------------------------------------------------
+// SIGKILL while a batch replaces files in place. One worker and a limit of 64
+// open files make groups of about twenty in name order: the first groups are
+// committed by the time the last file, a large one, is being written, and the
+// kill lands in that write at several points. Afterwards every file is its old
+// or its complete new self, and no temporary file is left.
+
+TEST(BatchKilledWhileWriting, EveryFileIsTheOldOrTheCompleteNewOne) {
+  TempDir dir;
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (int i = 0; i < 60; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "board%02d.ini", i);
+    files.emplace_back(dir.file(name), ToBytes("[Board]\nNumber=" + std::to_string(i) + "\n"));
+  }
+  files.emplace_back(dir.file("zz-large.ini"), RandomBytes(32u << 20, 33));
+  std::vector<Bytes> encoded;
+  for (const auto& [path, plain] : files) encoded.push_back(LibraryEncode(plain, BuiltInScrambleKey()));
+
+  int landedMidWrite = 0;
+  for (const double fraction : {0.0, 0.5, 0.95}) {
+    for (const auto& [path, plain] : files) WriteBytes(path, plain);
+    const auto threshold = std::max<std::uint64_t>(
+        1u << 20, static_cast<std::uint64_t>(fraction * static_cast<double>(encoded.back().size())));
+    const pid_t child = Start({"encode", "--in-place", "-r", "-j", "1", dir.path().string()}, 64);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (BytesBeingWritten(child, dir.path()) >= threshold) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        break;
+      }
+    }
+    landedMidWrite += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    int renewed = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const Bytes after = ReadBytes(files[i].first);
+      EXPECT_TRUE(after == files[i].second || after == encoded[i]) << files[i].first << " at " << fraction;
+      renewed += after == encoded[i];
+    }
+    if (WIFSIGNALED(status)) {
+      EXPECT_GT(renewed, 0) << "no group was committed before the kill";
+    }
+    EXPECT_EQ(TemporaryFiles(dir), std::vector<std::string>{}) << fraction;
+  }
+  EXPECT_GE(landedMidWrite, 1);
+}
+
+// ---------------------------------------------------------------------------
+// More files than the open-file limit (ulimit -n) lets a process hold at once.
+TEST(CliBatchLimits, ABatchLargerThanTheOpenFileLimitIsDoneWhole) {
+  TempDir dir;
+  constexpr int kFiles = 300;
+  fs::create_directories(dir.path() / "in");
+  for (int i = 0; i < kFiles; ++i)
+    WriteBytes(dir.file("in/f" + std::to_string(i) + ".ini"), ToBytes("[F]\nn=" + std::to_string(i) + "\n"));
+  RunOptions options;
+  options.openFileLimit = 64;
+  const RunResult r = RunCfgcodec({"encode", "-j", "8", "-r", "--output-dir", dir.file("out"), dir.file("in")}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  int matching = 0;
+  for (int i = 0; i < kFiles; ++i)
+    matching += ReadBytes(dir.file("out/f" + std::to_string(i) + ".ini")) ==
+                LibraryEncode(ToBytes("[F]\nn=" + std::to_string(i) + "\n"), BuiltInScrambleKey());
+  EXPECT_EQ(matching, kFiles);
+}
 
 // ---------------------------------------------------------------------------
 // A file size limit below the output's size (ulimit -f): the write fails with

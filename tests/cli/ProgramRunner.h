@@ -1,7 +1,7 @@
 // Runs the real cfgcodec program as a child process: arguments, environment,
 // working folder, limits and standard input in; exit status and both outputs
 // back. Also the library's encoding, which the program's output must match.
-// Terminals and file size limits exist on POSIX only: elsewhere asking for
+// Terminals and file size and open-file limits exist on POSIX only: elsewhere asking for
 // them throws, so a test that needs them belongs to a POSIX-only file.
 #pragma once
 
@@ -21,6 +21,7 @@ struct RunOptions {
   bool stdoutTerminal = false;              // standard output is a pseudo-terminal
   bool stderrTerminal = false;              // standard error is one; what reaches it is still `err`
   std::optional<std::uint64_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
+  std::optional<std::uint64_t> openFileLimit;  // RLIMIT_NOFILE (ulimit -n)
 };
 
 struct RunResult {

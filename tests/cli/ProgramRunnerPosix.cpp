@@ -138,6 +138,11 @@ RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& op
       const rlimit limit{bytes, bytes};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
     }
+    if (options.openFileLimit) {
+      const auto count = static_cast<rlim_t>(*options.openFileLimit);
+      const rlimit limit{count, count};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(125);
+    }
     ::dup2(options.input ? in.read : devNull, STDIN_FILENO);
     const int childOut = terminal ? terminal->secondary : stdoutFile >= 0 ? stdoutFile : out.write;
     ::dup2(childOut, STDOUT_FILENO);

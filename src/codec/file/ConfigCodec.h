@@ -62,11 +62,14 @@ class PendingOutput {
   // The folder whose entry changed and must be flushed once Publish() of
   // every output in it returned; empty when none needs it.
   std::string FolderToFlush() const;
+  // The size of the input read for it.
+  std::uint64_t inputSize() const { return inputSize_; }
 
  private:
   friend CodecResult PrepareFile(Direction, const char*, const char*, std::uint32_t, Durability,
                                  PendingOutput&);
   std::unique_ptr<ReplacingFile> file_;
+  std::uint64_t inputSize_ = 0;
 };
 
 // TransformFile up to the commit: `pending` holds the complete output. The

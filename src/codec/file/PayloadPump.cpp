@@ -7,6 +7,10 @@
 // streams read to their end, or a system that will not start the thread) is
 // read inline. Either way the reads happen in the same order with the same
 // sizes, and the sink is only ever called from the caller's thread.
+//
+// The chunk buffers belong to the calling thread and are kept for its next
+// pump: a batch of thousands of small files pays for them once per worker,
+// not once per file.
 #include "codec/file/PayloadPump.h"
 
 #include <condition_variable>
@@ -67,12 +71,21 @@ class ChunkReader {
   std::uint64_t done_ = 0;
 };
 
+// The calling thread's chunk buffers, made on first use; never cleared, as
+// every byte used is read first.
+std::uint8_t* ThreadBuffer(int which) {
+  thread_local std::unique_ptr<std::uint8_t[]> buffers[2];
+  std::unique_ptr<std::uint8_t[]>& buffer = buffers[which];
+  if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize);
+  return buffer.get();
+}
+
 // Two chunk buffers: the helper thread fills one while the caller drains the
 // other, handing them over in turn.
 class ReadAhead {
  public:
   ReadAhead(int fd, std::uint64_t expected) : reader_(fd, expected) {
-    for (Slot& s : slots_) s.data = std::make_unique<std::uint8_t[]>(kChunkSize);
+    for (int i = 0; i < 2; ++i) slots_[i].data = ThreadBuffer(i);
   }
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -93,7 +106,7 @@ class ReadAhead {
     Slot& s = slots_[next_];
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return s.full; });
-    data = s.data.get();
+    data = s.data;
     return s.record;
   }
 
@@ -119,7 +132,7 @@ class ReadAhead {
 
  private:
   struct Slot {
-    std::unique_ptr<std::uint8_t[]> data;
+    std::uint8_t* data = nullptr;  // the caller's, outliving the thread
     ReadRecord record;
     bool full = false;
   };
@@ -132,7 +145,7 @@ class ReadAhead {
         changed_.wait(lock, [&] { return stop_ || !s.full; });
         if (stop_) return;
       }
-      const ReadRecord r = reader_.Next(s.data.get());
+      const ReadRecord r = reader_.Next(s.data);
       {
         std::lock_guard lock(mutex_);
         s.record = r;
@@ -212,8 +225,8 @@ PumpResult PumpPayload(int fd, std::uint64_t expected, Direction direction,
   }
 
   ChunkReader reader(fd, expected);
-  const auto chunk = std::make_unique<std::uint8_t[]>(kChunkSize);
-  while (Consume(reader.Next(chunk.get()), chunk.get(), toEnd, transform, sink, out)) {
+  std::uint8_t* const chunk = ThreadBuffer(0);
+  while (Consume(reader.Next(chunk), chunk, toEnd, transform, sink, out)) {
   }
   return out;
 }

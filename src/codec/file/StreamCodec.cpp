@@ -187,6 +187,7 @@ CodecResult PrepareFile(Direction direction, const char* inputPath, const char* 
   pending.file_ = std::make_unique<ReplacingFile>();
   InputFile input;
   if (const CodecResult r = OpenCodecInput(inputPath, input); !r.ok()) return r;
+  pending.inputSize_ = input.size;
   // `input` closes on the way out, before any commit (see Committed()).
   return WriteDescriptorToFile(direction, input.handle.get(), outputPath, key, input.size,
                                OutputRole::NamedOutput, durability, *pending.file_);

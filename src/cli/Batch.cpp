@@ -1,0 +1,452 @@
+// The batch: collects the files (walking folders with -r), refuses what would
+// make two files fight over one output, then works through the files in
+// groups that fit the open-file limit. For each group the workers
+//   1. write every temporary file (each output complete, nothing in place yet),
+//   2. flush them side by side, each worker its share, so the disk sees the
+//      group's data together and the journal commits it in a few batches,
+//   3. name and rename each (back to back, inside the file layer),
+//   4. flush each folder that got new names, once.
+// Flushes per file rather than syncfs(): syncfs writes back every program's
+// dirty data on the file system, which can make one batch wait for another
+// program's gigabytes, reports no writeback error before Linux 5.8, and
+// covers one file system where a batch's outputs may span several.
+#include "cli/Batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "cli/BatchSystem.h"
+#include "cli/ExitStatus.h"
+#include "cli/Messages.h"
+#include "cli/Transfer.h"
+
+namespace cfgcodec {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Job {
+  std::string input;
+  std::string output;
+  std::string inputKey;   // absolute, links resolved: which file is read
+  std::string outputKey;  // the same for the output
+};
+
+// Failure lines and the progress line share standard error: each line is
+// written whole, and the progress line is wiped before another line.
+class Reporter {
+ public:
+  explicit Reporter(std::ostream& err) : err_(err) {}
+
+  void Failure(const CliFailure& failure) {
+    std::lock_guard lock(mutex_);
+    WipeProgress();
+    ReportFailure(err_, failure);
+    err_.flush();
+    failed_ = true;
+  }
+
+  void Progress(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    std::string line = "\r" + text;
+    if (text.size() < shown_) line.append(shown_ - text.size(), ' ');
+    err_ << line << std::flush;
+    shown_ = text.size();
+  }
+
+  void EndProgress() {
+    std::lock_guard lock(mutex_);
+    WipeProgress();
+    err_.flush();
+  }
+
+  bool failed() const {
+    std::lock_guard lock(mutex_);
+    return failed_;
+  }
+
+ private:
+  void WipeProgress() {
+    if (shown_ == 0) return;
+    err_ << '\r' << std::string(shown_, ' ') << '\r';
+    shown_ = 0;
+  }
+
+  std::ostream& err_;
+  mutable std::mutex mutex_;
+  std::size_t shown_ = 0;
+  bool failed_ = false;
+};
+
+// A fixed set of workers that run one indexed task at a time to its end: the
+// same threads (and so the same chunk buffers) serve every group.
+class Workers {
+ public:
+  explicit Workers(unsigned count) {
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Serve(); });
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+  ~Workers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+  }
+
+  // Calls `task(i)` for every i below `count` on the workers; returns when all returned.
+  void Run(std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (count == 0) return;
+    std::unique_lock lock(mutex_);
+    task_ = &task;
+    count_ = count;
+    next_ = 0;
+    busy_ = threads_.size();
+    ++round_;
+    wake_.notify_all();
+    done_.wait(lock, [&] { return busy_ == 0; });
+    task_ = nullptr;
+  }
+
+ private:
+  void Serve() {
+    std::uint64_t seen = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+      if (stopping_) return;
+      seen = round_;
+      while (next_ < count_) {
+        const std::size_t index = next_++;
+        lock.unlock();
+        (*task_)(index);
+        lock.lock();
+      }
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(std::size_t)>* task_ = nullptr;
+  std::size_t count_ = 0, next_ = 0, busy_ = 0;
+  std::uint64_t round_ = 0;
+  bool stopping_ = false;
+  std::vector<std::jthread> threads_;  // last: joined before the rest goes
+};
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+}
+
+// The absolute form of `path` with links resolved as far as it exists.
+std::string KeyOf(const std::string& path) {
+  std::error_code error;
+  const fs::path full = fs::weakly_canonical(PathFromNarrow(path), error);
+  return error ? NarrowFromPath(fs::absolute(PathFromNarrow(path), error).lexically_normal())
+               : NarrowFromPath(full);
+}
+
+std::string KeyBelow(const std::string& rootKey, const std::string& relative) {
+  return NarrowFromPath((PathFromNarrow(rootKey) / PathFromNarrow(relative)).lexically_normal());
+}
+
+// Whether `inner` is `outer` or lies below it (both keys).
+bool Inside(const std::string& inner, const std::string& outer) {
+  const fs::path rel = PathFromNarrow(inner).lexically_relative(PathFromNarrow(outer));
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+class Collector {
+ public:
+  Collector(const BatchRequest& request, Reporter& reporter) : request_(request), reporter_(reporter) {
+    if (request.outputDir) dirKey_ = KeyOf(*request.outputDir);
+  }
+
+  // False on a usage error (already reported).
+  bool Collect() {
+    std::vector<char> walked;
+    for (const std::string& input : request_.inputs) {
+      std::error_code error;
+      walked.push_back(request_.recursive && fs::is_directory(fs::status(PathFromNarrow(input), error)));
+      if (walked.back() && request_.outputDir && Inside(dirKey_, KeyOf(input))) {
+        ReportFailure(usage_, {*request_.outputDir, "is inside " + Printable(input) +
+                                                        ", a folder being walked; choose an output folder outside it"});
+        return false;
+      }
+    }
+    for (std::size_t i = 0; i < request_.inputs.size(); ++i) {
+      const std::string& input = request_.inputs[i];
+      std::error_code error;
+      if (walked[i]) {
+        // A folder link named on the command line is walked: it was asked for.
+        Walk(input, "", KeyOf(input));
+      } else if (fs::is_directory(fs::status(PathFromNarrow(input), error))) {
+        reporter_.Failure({input, "is a folder; give -r to do the files in it"});
+      } else {
+        const std::string name = input.substr(FolderPart(input).size());
+        Add(input, name, KeyOf(input));
+      }
+    }
+    return CheckOutputs();
+  }
+
+  std::vector<Job>& jobs() { return jobs_; }
+  std::string refusal() const { return usage_.str(); }
+
+ private:
+  void Add(const std::string& input, const std::string& relative, std::string inputKey) {
+    Job job;
+    job.input = input;
+    job.output = request_.inPlace ? input : Joined(*request_.outputDir, relative);
+    job.outputKey = request_.inPlace ? inputKey : KeyBelow(dirKey_, relative);
+    job.inputKey = std::move(inputKey);
+    jobs_.push_back(std::move(job));
+  }
+
+  void Walk(const std::string& folder, const std::string& relative, const std::string& folderKey) {
+    std::error_code error;
+    std::vector<std::pair<std::string, fs::file_type>> entries;
+    fs::directory_iterator it(PathFromNarrow(folder), error), end;
+    for (; !error && it != end; it.increment(error))
+      entries.emplace_back(NarrowFromPath(it->path().filename()), it->symlink_status(error).type());
+    if (error) {
+      reporter_.Failure({folder, "cannot read the folder: " + error.message()});
+      return;
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [name, type] : entries) {
+      const std::string path = Joined(folder, name);
+      const std::string rel = relative.empty() ? name : relative + "/" + name;
+      const std::string key = KeyBelow(folderKey, name);
+      if (type == fs::file_type::directory) {
+        Walk(path, rel, key);
+      } else if (type == fs::file_type::symlink) {
+        std::error_code ignored;
+        // Followed, a link to a folder could lead out of the tree or round in
+        // a circle; a link to a file is read as the file it names.
+        if (fs::is_directory(fs::status(PathFromNarrow(path), ignored)))
+          reporter_.Failure({path, "is a link to a folder; not followed"});
+        else
+          Add(path, rel, KeyOf(path));
+      } else {
+        // Devices, FIFOs and sockets too: the file layer refuses each on its own.
+        Add(path, rel, key);
+      }
+    }
+  }
+
+  bool CheckOutputs() {
+    std::unordered_map<std::string, std::size_t> outputs, inputs;
+    for (std::size_t i = 0; i < jobs_.size(); ++i) inputs.emplace(jobs_[i].inputKey, i);
+    bool refused = false;
+    for (std::size_t i = 0; i < jobs_.size(); ++i) {
+      const Job& job = jobs_[i];
+      const auto [at, fresh] = outputs.emplace(job.outputKey, i);
+      if (!fresh) {
+        ReportFailure(usage_, {job.output, "is the output of both " + Printable(jobs_[at->second].input) +
+                                               " and " + Printable(job.input)});
+        refused = true;
+        continue;
+      }
+      const auto reader = inputs.find(job.outputKey);
+      if (reader != inputs.end() && reader->second != i) {
+        ReportFailure(usage_, {job.output, "is the output of " + Printable(job.input) +
+                                              " and the input of " + Printable(jobs_[reader->second].input)});
+        refused = true;
+      }
+    }
+    return !refused;
+  }
+
+  const BatchRequest& request_;
+  Reporter& reporter_;
+  std::string dirKey_;
+  std::vector<Job> jobs_;
+  std::ostringstream usage_;
+};
+
+// Whether the file at `path` is plainly not an encoded file: it does not start
+// with the signature. Unknown (false) when it cannot be read; the operation
+// then says why.
+bool PlainlyNotEncoded(const std::string& path) {
+  std::uint8_t start[2];
+  const std::int64_t got = ReadFilePrefix(path.c_str(), start, sizeof start);
+  if (got < 0) return false;
+  return got < 2 || start[0] != kSignature0 || start[1] != kSignature1;
+}
+
+class Batch {
+ public:
+  Batch(const BatchRequest& request, std::vector<Job>& jobs, Reporter& reporter)
+      : request_(request), jobs_(jobs), reporter_(reporter) {}
+
+  void Run() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned workers = request_.jobs != 0 ? request_.jobs : cores;
+    // Each file of a group holds up to two descriptors until its commit (the
+    // new file, and the old one for an in-place commit); each worker up to
+    // four while it writes. A few stay for the standard streams and the rest.
+    constexpr std::size_t kReserve = 16;
+    const std::size_t limit = std::max<std::size_t>(OpenFileLimit(), kReserve + 8);
+    workers = static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, (limit - kReserve) / 8));
+    const std::size_t groupSize =
+        std::clamp<std::size_t>((limit - kReserve - 4 * std::size_t{workers}) / 2, 1, kMaxGroup);
+
+    std::jthread progress;
+    if (request_.progress) progress = std::jthread([this](std::stop_token stop) { ShowProgress(stop); });
+    Workers pool(workers);
+    for (std::size_t first = 0; first < jobs_.size(); first += groupSize)
+      RunGroup(pool, first, std::min(jobs_.size(), first + groupSize));
+    if (progress.joinable()) {
+      progress.request_stop();
+      progress.join();
+      reporter_.EndProgress();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMaxGroup = 256;
+
+  void RunGroup(Workers& pool, std::size_t first, std::size_t end) {
+    const std::size_t count = end - first;
+    std::vector<PendingOutput> pending(count);
+    std::vector<char> ready(count, 0);
+    pool.Run(count, [&](std::size_t i) { ready[i] = Prepare(jobs_[first + i], pending[i]); });
+    pool.Run(count, [&](std::size_t i) {
+      if (!ready[i]) return;
+      const CodecResult r = pending[i].FlushData();
+      if (!r.ok()) Fail(jobs_[first + i], r, ready[i]);
+    });
+    pool.Run(count, [&](std::size_t i) {
+      if (!ready[i]) return;
+      const CodecResult r = pending[i].Publish();
+      if (r.ok())
+        Done(pending[i].inputSize());
+      else
+        Fail(jobs_[first + i], r, ready[i]);
+    });
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < count; ++i)
+      if (ready[i] && !pending[i].FolderToFlush().empty()) folders.push_back(pending[i].FolderToFlush());
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    pool.Run(folders.size(), [&](std::size_t i) {
+      if (const CodecResult r = FlushFolder(folders[i]); !r.ok())
+        reporter_.Failure({folders[i], DescribeCodecResult(r)});
+    });
+  }
+
+  // Writes one job's output to its temporary file; false when it failed or
+  // was skipped (then it is done).
+  char Prepare(const Job& job, PendingOutput& pending) {
+    if (LeftAlone(request_.direction, request_.skipPlain, request_.skipEncoded, job.input)) return Skipped();
+    if (request_.outputDir && !MakeFolderOf(job)) return Skipped();
+    const CodecResult r = PrepareFile(request_.direction, job.input.c_str(), job.output.c_str(), request_.key,
+                                      request_.durability, pending);
+    if (r.ok()) return 1;
+    if (!(r.status == CodecStatus::NotEncoded && request_.skipPlain)) reporter_.Failure(FileFailure(r, job.input, job.output));
+    return Skipped();
+  }
+
+  char Skipped() {
+    Done(0);
+    return 0;
+  }
+
+  void Fail(const Job& job, const CodecResult& r, char& ready) {
+    reporter_.Failure(FileFailure(r, job.input, job.output));
+    ready = 0;
+    Done(0);
+  }
+
+  void Done(std::uint64_t bytes) {
+    bytes_ += bytes;
+    ++done_;
+  }
+
+  // Creates the output's folder under --output-dir; folders made stay even
+  // when a file in them fails.
+  bool MakeFolderOf(const Job& job) {
+    const std::string folder = FolderPart(job.output);
+    if (folder.empty()) return true;
+    {
+      std::lock_guard lock(foldersMutex_);
+      if (madeFolders_.contains(folder)) return true;
+    }
+    std::error_code error;
+    fs::create_directories(PathFromNarrow(folder), error);
+    if (error) {
+      reporter_.Failure({OutputDisplayName(job.output), "cannot create its folder: " + error.message()});
+      return false;
+    }
+    std::lock_guard lock(foldersMutex_);
+    madeFolders_.insert(folder);
+    return true;
+  }
+
+  void ShowProgress(std::stop_token stop) {
+    using namespace std::chrono;
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    // Nothing for work that ends within about a second.
+    wake.wait_for(lock, stop, seconds(1), [] { return false; });
+    while (!stop.stop_requested()) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%s: %zu/%zu files, %.1f MiB", kProgramName, done_.load(), jobs_.size(),
+                    static_cast<double>(bytes_.load()) / (1024.0 * 1024.0));
+      reporter_.Progress(line);
+      wake.wait_for(lock, stop, milliseconds(250), [] { return false; });
+    }
+  }
+
+  const BatchRequest& request_;
+  std::vector<Job>& jobs_;
+  Reporter& reporter_;
+  std::atomic<std::size_t> done_{0};
+  std::atomic<std::uint64_t> bytes_{0};
+  std::mutex foldersMutex_;
+  std::unordered_set<std::string> madeFolders_;
+};
+
+}  // namespace
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return fs::is_directory(fs::status(PathFromNarrow(path), error));
+}
+
+bool LeftAlone(Direction direction, bool skipPlain, bool skipEncoded, const std::string& path) {
+  if (direction == Direction::Decode) return skipPlain && PlainlyNotEncoded(path);
+  return skipEncoded && VerifyEncodedFile(path.c_str()).ok();
+}
+
+int RunBatch(const BatchRequest& request, std::ostream& err) {
+  Reporter reporter(err);
+  Collector collector(request, reporter);
+  if (!collector.Collect()) {
+    err << collector.refusal() << std::flush;
+    return kExitUsage;
+  }
+  Batch batch(request, collector.jobs(), reporter);
+  batch.Run();
+  return reporter.failed() ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace cfgcodec

@@ -1,0 +1,43 @@
+// Many files in one call: encode or decode every file named, and with -r
+// every file of the folders named, into --output-dir or in place, on several
+// workers at once. Each file gets what a single file gets (safe replacement,
+// durability, its own one-line failure); one file's failure stops no other.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "codec/file/ConfigCodec.h"
+
+namespace cfgcodec {
+
+struct BatchRequest {
+  Direction direction = Direction::Encode;
+  std::vector<std::string> inputs;       // files, and folders with `recursive`
+  bool recursive = false;
+  std::optional<std::string> outputDir;  // outputs under it, the walked trees mirrored
+  bool inPlace = false;                  // otherwise: each input replaced by its result
+  bool skipPlain = false;                // decode: a file that is not encoded is left alone
+  bool skipEncoded = false;              // encode: a sound encoded file is left alone
+  unsigned jobs = 0;                     // workers; 0: one per processor
+  bool progress = false;                 // a progress line on `err` (a terminal)
+  Durability durability = Durability::Durable;
+  std::uint32_t key = 0;
+};
+
+// Refuses, before anything is written, an output folder inside a walked tree
+// and an output named twice or also read as another file's input (status 2).
+// Otherwise does every file and returns 0, or 1 when any failed. Lines on
+// `err` come whole, in any order.
+int RunBatch(const BatchRequest& request, std::ostream& err);
+
+// Whether `path` names a folder (a link to one included).
+bool IsFolder(const std::string& path);
+
+// Whether --skip-plain or --skip-encoded leaves the file at `path` alone.
+bool LeftAlone(Direction direction, bool skipPlain, bool skipEncoded, const std::string& path);
+
+}  // namespace cfgcodec

@@ -1,0 +1,159 @@
+// Batches on Linux: what a walked tree may hold besides files and folders
+// (links to folders and to files, FIFOs, unreadable files), a folder link
+// named as an argument, and the order in which a batch flushes and renames,
+// seen in the real program's system calls.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "../codec/SyscallTrace.h"
+#include "CaseNames.h"
+#include "codec/file/ConfigCodec.h"
+#include "ProgramRunner.h"
+#include "TempDir.h"
+
+using namespace cfgcodec;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Bytes kPlain = ToBytes("[Board]\nName=X1\n");
+
+TEST(CliBatchTree, LinksFifosAndUnreadableFilesAreHandledFileByFile) {
+  TempDir dir;
+  const fs::path in = dir.path() / "in";
+  fs::create_directories(in / "sub");
+  fs::create_directories(dir.path() / "elsewhere");
+  WriteBytes((in / "a.ini").string(), kPlain);
+  WriteBytes((in / "sub" / "b.ini").string(), kPlain);
+  WriteBytes(dir.file("elsewhere/c.ini"), kPlain);
+  fs::create_directory_symlink("../elsewhere", in / "folderlink");
+  fs::create_symlink("../elsewhere/c.ini", in / "filelink.ini");
+  fs::create_symlink("missing.ini", in / "dangling.ini");
+  ASSERT_EQ(::mkfifo((in / "fifo").c_str(), 0600), 0);
+  // Root reads any file whatever its mode; for root the dangling link stands
+  // for the unreadable file.
+  WriteBytes((in / "secret.ini").string(), kPlain);
+  ::chmod((in / "secret.ini").c_str(), 0);
+  const bool unreadable = ::geteuid() != 0;
+
+  const RunResult r = RunCfgcodec({"encode", "-r", "--output-dir", dir.file("out"), in.string()});
+  EXPECT_EQ(r.status, 1);
+  std::set<std::string> lines;
+  for (const std::string& line : Lines(r.err)) lines.insert(line);
+  std::set<std::string> expected = {
+      "cfgcodec: " + (in / "folderlink").string() + ": is a link to a folder; not followed",
+      "cfgcodec: " + (in / "fifo").string() + ": not a regular file",
+      "cfgcodec: " + (in / "dangling.ini").string() + ": cannot read the input: No such file or directory",
+  };
+  if (unreadable)
+    expected.insert("cfgcodec: " + (in / "secret.ini").string() + ": cannot read the input: Permission denied");
+  EXPECT_EQ(lines, expected) << r.err;
+
+  const Bytes encoded = LibraryEncode(kPlain, BuiltInScrambleKey());
+  EXPECT_EQ(ReadBytes(dir.file("out/a.ini")), encoded);
+  EXPECT_EQ(ReadBytes(dir.file("out/sub/b.ini")), encoded);
+  EXPECT_EQ(ReadBytes(dir.file("out/filelink.ini")), encoded) << "a link to a file is read as the file";
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "folderlink"));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "fifo"));
+  EXPECT_EQ(fs::exists(dir.path() / "out" / "secret.ini"), !unreadable);
+}
+
+TEST(CliBatchTree, AFolderLinkNamedAsAnArgumentIsWalked) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "real" / "sub");
+  WriteBytes(dir.file("real/sub/a.ini"), kPlain);
+  fs::create_directory_symlink("real", dir.path() / "link");
+  const RunResult r = RunCfgcodec({"encode", "-r", "--output-dir", dir.file("out"), dir.file("link")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir.file("out/sub/a.ini")), LibraryEncode(kPlain, BuiltInScrambleKey()));
+}
+
+TEST(CliBatchTree, AnOutputFolderReachedThroughALinkIntoTheTreeIsRefused) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "in");
+  WriteBytes(dir.file("in/a.ini"), kPlain);
+  fs::create_directory_symlink("in", dir.path() / "alias");
+  const RunResult r = RunCfgcodec({"encode", "-r", "--output-dir", dir.file("alias/out"), dir.file("in")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_FALSE(fs::exists(dir.path() / "in" / "out"));
+}
+
+// ---------------------------------------------------------------------------
+// The order of a batch's calls: in a group, every new file is flushed before
+// any is renamed; each is named and renamed back to back; each folder that
+// got new names is flushed once, after its renames. --no-sync flushes nothing.
+
+struct BatchOrderCase {
+  const char* name;
+  bool noSync;
+};
+
+class CliBatchOrder : public ::testing::TestWithParam<BatchOrderCase> {};
+
+TEST_P(CliBatchOrder, FlushesTheGroupThenRenamesThenFlushesEachFolderOnce) {
+  if (!StraceAvailable()) GTEST_SKIP() << "strace (package strace) is needed";
+  TempDir dir;
+  const std::string root = fs::canonical(dir.path()).string();
+  for (const std::string folder : {"in", "in/x", "in/y"}) {
+    fs::create_directories(root + "/" + folder);
+    for (int i = 0; i < 4; ++i) WriteBytes(root + "/" + folder + "/f" + std::to_string(i) + ".ini", kPlain);
+  }
+  const std::string out = root + "/out", log = dir.file("trace.log");
+  const std::string command = TracedCommand(log, "'" CFGCODEC_PROGRAM "' encode -j 4 -r --output-dir '" + out +
+                                                     "' '" + root + "/in'" + (GetParam().noSync ? " --no-sync" : ""));
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  const std::vector<TracedCall> calls = ReadTrace(log);
+  int lastDataFlush = -1, firstRename = -1, renames = 0;
+  std::map<std::string, int> lastRenameInto, folderFlushes, folderFlushAt;
+  std::map<std::string, std::string> namedBy;  // pid -> the call after its naming must be the rename
+  for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+    const TracedCall& call = calls[static_cast<std::size_t>(i)];
+    if (!call.succeeded) continue;
+    if (const auto named = namedBy.find(call.pid); named != namedBy.end()) {
+      EXPECT_TRUE(call.name.starts_with("rename")) << "after naming " << named->second << " came " << call.name
+                                                   << call.text;
+      namedBy.erase(named);
+    }
+    const std::string path = FirstDescriptorPath(call);
+    if (IsFlush(call)) {
+      if (path.rfind("/#") != std::string::npos) {
+        lastDataFlush = i;
+      } else {
+        ++folderFlushes[path];
+        folderFlushAt[path] = i;
+      }
+    } else if (call.name == "linkat" && call.text.find("/.cfgcodec-") != std::string::npos) {
+      namedBy[call.pid] = call.text;
+    } else if (call.name.starts_with("rename") && !QuotedArguments(call).empty() &&
+               QuotedArguments(call).back().starts_with(out + "/")) {
+      ++renames;
+      if (firstRename < 0) firstRename = i;
+      const std::string target = QuotedArguments(call).back();
+      lastRenameInto[target.substr(0, target.rfind('/'))] = i;
+    }
+  }
+  EXPECT_EQ(renames, 12);
+  if (GetParam().noSync) {
+    EXPECT_EQ(lastDataFlush, -1);
+    EXPECT_TRUE(folderFlushes.empty());
+    return;
+  }
+  ASSERT_GE(lastDataFlush, 0) << "no new file was flushed";
+  EXPECT_LT(lastDataFlush, firstRename) << "a file was renamed before the whole group was flushed";
+  const std::map<std::string, int> once = {{out, 1}, {out + "/x", 1}, {out + "/y", 1}};
+  EXPECT_EQ(folderFlushes, once);
+  for (const auto& [folder, at] : lastRenameInto) EXPECT_GT(folderFlushAt[folder], at) << folder;
+}
+
+const BatchOrderCase kBatchOrderCases[] = {{"durable", false}, {"no_sync", true}};
+INSTANTIATE_TEST_SUITE_P(Cases, CliBatchOrder, ::testing::ValuesIn(kBatchOrderCases), CaseName<BatchOrderCase>);
+
+}  // namespace

@@ -17,10 +17,13 @@ PACKAGES := cmake ninja-build g++ pkg-config \
 
 # Debian packages the Windows cross build needs on top of those: MinGW-w64's
 # posix-threads GCC and its static zlib, the 64-bit Wine that runs the tests,
-# NSIS for an installer, zip for the archive. The build also needs cmake,
+# NSIS for the installer, zip for the archive (unzip for its test). The window
+# program's tests run it on Xvfb, drive it with xdotool and keep screenshots
+# (x11-apps' xwd, netpbm's converters). The build also needs cmake,
 # ninja-build, googletest (sources) and libcli11-dev (headers) from PACKAGES.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis \
-                    cmake ninja-build googletest libcli11-dev xvfb zip groff-base
+                    cmake ninja-build googletest libcli11-dev xvfb zip unzip groff-base \
+                    xdotool x11-apps netpbm
 
 WINDOWS_BUILD ?= build-windows
 WINDOWS_DEPS_PREFIX ?= $(WINDOWS_BUILD)/deps
@@ -124,8 +127,9 @@ test: test-asan
 	$(MAKE) --no-print-directory test-wine
 	$(MAKE) --no-print-directory test-plain
 
-# Windows x86-64, cross-built with MinGW-w64 into $(WINDOWS_BUILD) (command line
-# and libraries; Qt is not packaged for MinGW, so no window program).
+# Windows x86-64, cross-built with MinGW-w64 into $(WINDOWS_BUILD): the libraries,
+# cfgcodec.exe and the native window program cfgcodec-gui.exe (Qt is not
+# packaged for MinGW; CFGCODEC_BUILD_GUI is the Qt window's switch).
 # GoogleTest and CLI11 for Windows go to $(WINDOWS_DEPS_PREFIX) once.
 windows-build: deps-windows
 	sh cmake/windows-deps.sh $(WINDOWS_DEPS_PREFIX)
@@ -151,7 +155,11 @@ test-wine: windows-build
 	exit $$status
 
 # dist/cfgcodec-<version>-windows-x86_64.zip: what the install rules put in
-# bin/ (stripped), the manual page as text, the README.
+# bin/ (stripped), the manual page as text, the README; and
+# dist/cfgcodec-<version>-windows-x86_64-setup.exe, a 64-bit installer of the
+# same files with a Start-menu entry and an uninstaller (the test
+# app_installer_wine installs and uninstalls one under Wine).
 windows: windows-build
 	@[ -n "$(PROJECT_VERSION)" ] || { echo "windows: no project version found in CMakeLists.txt" >&2; exit 1; }
-	sh cmake/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip README.md
+	sh cmake/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip README.md \
+	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64-setup.exe

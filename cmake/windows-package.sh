@@ -1,25 +1,36 @@
 #!/bin/sh
-# Packs a cross-built Windows build folder into a zip for people on Windows:
-# its installed programs (stripped) at the top, each installed manual page as
-# plain text with Windows line ends, and the README.
+# Packs a cross-built Windows build folder for people on Windows: a zip and,
+# when asked, a 64-bit NSIS installer with the same files. Both hold its
+# installed programs (stripped), each installed manual page as plain text with
+# Windows line ends, and the README.
 #
-#   windows-package.sh BUILD_DIR OUTPUT.zip README
+#   windows-package.sh BUILD_DIR OUTPUT.zip README [INSTALLER.exe]
 #
 # What goes in is what the project's install() rules put under bin/ and
-# share/man/man1/; the zip holds one folder named like OUTPUT without .zip.
-# Needs zip and groff, not Wine.
+# share/man/man1/; the zip holds one folder named like OUTPUT without .zip,
+# the installer puts the same files in its install folder. The installer is
+# the CPack package the build folder was configured with (the CPack block of
+# the top-level CMakeLists.txt), filled from the zip's folder. Needs zip and
+# groff, and makensis for the installer; not Wine.
 set -eu
 
-if [ $# -ne 3 ]; then
-  echo "usage: windows-package.sh BUILD_DIR OUTPUT.zip README" >&2
+if [ $# -ne 3 ] && [ $# -ne 4 ]; then
+  echo "usage: windows-package.sh BUILD_DIR OUTPUT.zip README [INSTALLER.exe]" >&2
   exit 2
 fi
-build=$1
-case $2 in
-  /*) output=$2 ;;
-  *) output=$PWD/$2 ;;
-esac
+absolute() {
+  case $1 in
+    /*) echo "$1" ;;
+    *) echo "$PWD/$1" ;;
+  esac
+}
+build=$(absolute "$1")
+output=$(absolute "$2")
 readme=$3
+installer=
+if [ $# -eq 4 ]; then
+  installer=$(absolute "$4")
+fi
 name=$(basename "$output" .zip)
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/windows-package.XXXXXX")
@@ -53,3 +64,24 @@ rm -f "$output.part"
 mv -f "$output.part" "$output"
 echo "windows-package: $output"
 (cd "$stage" && find "$name" -type f | sort | sed 's/^/  /')
+
+if [ -n "$installer" ]; then
+  if [ ! -f "$build/CPackConfig.cmake" ]; then
+    echo "windows-package: $build has no CPackConfig.cmake (not a Windows build folder?)" >&2
+    exit 1
+  fi
+  # The staged folder replaces the install rules as the installer's contents.
+  cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$stage/cpack" \
+        -D "CPACK_INSTALLED_DIRECTORIES=$top;." >"$stage/cpack.log" 2>&1 ||
+    { cat "$stage/cpack.log" >&2; exit 1; }
+  built=$(find "$stage/cpack" -maxdepth 1 -name '*.exe' -type f)
+  if [ -z "$built" ] || [ "$(printf '%s\n' "$built" | wc -l)" -ne 1 ]; then
+    echo "windows-package: CPack made no single installer in $stage/cpack" >&2
+    cat "$stage/cpack.log" >&2
+    exit 1
+  fi
+  mkdir -p "$(dirname "$installer")"
+  cp "$built" "$installer.part"
+  mv -f "$installer.part" "$installer"
+  echo "windows-package: $installer"
+fi

@@ -2,8 +2,10 @@
 // make two files fight over one output, then works through the files in
 // groups that fit the open-file limit. For each group the workers
 //   1. write every temporary file (each output complete, nothing in place yet),
-//   2. flush them side by side, each worker its share, so the disk sees the
-//      group's data together and the journal commits it in a few batches,
+//   2. flush them side by side: each new file's writeback starts as soon as it
+//      is written, and then many threads (more than the processors, as they
+//      only wait for the disk) flush the group's files at once, so the
+//      journal commits them in a few batches,
 //   3. name and rename each (back to back, inside the file layer),
 //   4. flush each folder that got new names, once.
 // Flushes per file rather than syncfs(): syncfs writes back every program's
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
@@ -311,8 +314,11 @@ class Batch {
     std::jthread progress;
     if (request_.progress) progress = std::jthread([this](std::stop_token stop) { ShowProgress(stop); });
     Workers pool(workers);
+    // Flushing threads hold no descriptor of their own.
+    std::optional<Workers> flushers;
+    if (request_.durability == Durability::Durable) flushers.emplace(std::max(workers, kFlushThreads));
     for (std::size_t first = 0; first < jobs_.size(); first += groupSize)
-      RunGroup(pool, first, std::min(jobs_.size(), first + groupSize));
+      RunGroup(pool, flushers ? *flushers : pool, first, std::min(jobs_.size(), first + groupSize));
     if (progress.joinable()) {
       progress.request_stop();
       progress.join();
@@ -321,14 +327,19 @@ class Batch {
   }
 
  private:
-  static constexpr std::size_t kMaxGroup = 256;
+  // Past a few thousand files a group saves no more journal commits.
+  static constexpr std::size_t kMaxGroup = 4096;
+  // Flushes of new files overlap in the disk's queue and the journal's
+  // commits: measured on 10,000 files of 4 KiB (ext4 on a virtual disk),
+  // 8 threads took 1.5 s, 16 1.4 s, 32 1.0 s and 64 no less.
+  static constexpr unsigned kFlushThreads = 32;
 
-  void RunGroup(Workers& pool, std::size_t first, std::size_t end) {
+  void RunGroup(Workers& pool, Workers& flushers, std::size_t first, std::size_t end) {
     const std::size_t count = end - first;
     std::vector<PendingOutput> pending(count);
     std::vector<char> ready(count, 0);
     pool.Run(count, [&](std::size_t i) { ready[i] = Prepare(jobs_[first + i], pending[i]); });
-    pool.Run(count, [&](std::size_t i) {
+    flushers.Run(count, [&](std::size_t i) {
       if (!ready[i]) return;
       const CodecResult r = pending[i].FlushData();
       if (!r.ok()) Fail(jobs_[first + i], r, ready[i]);
@@ -359,7 +370,10 @@ class Batch {
     if (request_.outputDir && !MakeFolderOf(job)) return Skipped();
     const CodecResult r = PrepareFile(request_.direction, job.input.c_str(), job.output.c_str(), request_.key,
                                       request_.durability, pending);
-    if (r.ok()) return 1;
+    if (r.ok()) {
+      pending.StartFlush();
+      return 1;
+    }
     if (!(r.status == CodecStatus::NotEncoded && request_.skipPlain)) reporter_.Failure(FileFailure(r, job.input, job.output));
     return Skipped();
   }

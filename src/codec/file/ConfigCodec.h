@@ -55,6 +55,8 @@ class PendingOutput {
   PendingOutput& operator=(PendingOutput&&) noexcept;
   ~PendingOutput();
 
+  // Starts writing the new content to the disk without waiting for it.
+  void StartFlush();
   // The new content to the disk (nothing without durability).
   CodecResult FlushData();
   // Puts it in place, by rename or in place (see ReplacingFile.h).

@@ -67,6 +67,9 @@ class ReplacingFile {
   // or empty when none needs it.
   bool FlushData();
   bool Publish();
+  // Starts writing the new content to the disk without waiting, so the
+  // FlushData() of many files that follows finds most of the work done.
+  void StartFlush();
   const std::string& folderToFlush() const { return folderToFlush_; }
 
   int error() const { return error_; }

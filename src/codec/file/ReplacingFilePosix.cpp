@@ -431,6 +431,11 @@ bool ReplacingFile::Finish() {
   return true;
 }
 
+void ReplacingFile::StartFlush() {
+  if (flush_ && strategy_ == ReplaceStrategy::Rename && handle_.valid())
+    ::sync_file_range(handle_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure changes nothing
+}
+
 bool ReplacingFile::FlushData() {
   if (!handle_.valid()) return Refuse(EBADF);
   // An in-place commit flushes the file it rewrites; this copy is discarded.

@@ -207,6 +207,9 @@ bool ReplacingFile::Commit() { return FlushData() && Publish(); }
 
 bool ReplacingFile::Finish() { return true; }
 
+// Windows has no call that starts a flush without waiting for it.
+void ReplacingFile::StartFlush() {}
+
 bool ReplacingFile::FlushData() {
   if (!handle_.valid()) return Refuse(ERROR_INVALID_HANDLE);
   if (finished_) return true;

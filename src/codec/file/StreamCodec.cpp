@@ -170,6 +170,10 @@ PendingOutput::PendingOutput(PendingOutput&&) noexcept = default;
 PendingOutput& PendingOutput::operator=(PendingOutput&&) noexcept = default;
 PendingOutput::~PendingOutput() = default;
 
+void PendingOutput::StartFlush() {
+  if (file_) file_->StartFlush();
+}
+
 CodecResult PendingOutput::FlushData() {
   if (file_ && file_->FlushData()) return {};
   return {CodecStatus::WriteFailed, file_ ? file_->error() : 0};

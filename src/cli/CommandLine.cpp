@@ -83,21 +83,38 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   app.set_version_flag("--version", std::string(kProgramName) + " " + CFGCODEC_VERSION);
   app.require_subcommand(1);
 
-  CLI::App* encode = AddTransform(app, "encode", EncodeDescription(),
-                                  "cfgcodec encode -o device.cfg settings.ini\n  cfgcodec encode -r --output-dir encoded/ boards/", request);
-  CLI::App* decode = AddTransform(app, "decode", DecodeDescription(),
-                                  "cfgcodec decode --key 0x1234ABCD -o settings.ini device.cfg\n  cfgcodec decode --in-place --skip-plain *.cfg",
-                                  request);
-  encode->add_flag("--skip-encoded", request.skipEncoded,
-                   "Leave files that are already encoded (with a matching checksum) alone");
-  decode->add_flag("--skip-plain", request.skipPlain,
-                   "Leave files that are not encoded alone instead of failing on them");
-  CLI::App* check = app.add_subcommand(
-      "check", "Tell for each FILE whether it is an encoded file with a matching checksum");
-  check->add_option("FILE", request.files, "Files to check; - or /dev/stdin reads standard input")
-      ->type_name("")
-      ->required();
-  check->footer("Example:\n  cfgcodec check device.cfg backup/*.cfg");
+  // Describing every option costs more than the rest of a small encode (the
+  // options parse their own names as they are added), so only the subcommand
+  // the first word names is described; help without one, and every mistake,
+  // still see all three. --version first is answered before any subcommand.
+  const std::string first = args.empty() ? std::string() : args.front();
+  const bool named = first == "encode" || first == "decode" || first == "check";
+  const auto wanted = [&](const char* name) { return first != "--version" && (!named || first == name); };
+
+  CLI::App* encode = nullptr;
+  CLI::App* decode = nullptr;
+  CLI::App* check = nullptr;
+  if (wanted("encode")) {
+    encode = AddTransform(app, "encode", EncodeDescription(),
+                          "cfgcodec encode -o device.cfg settings.ini\n  cfgcodec encode -r --output-dir encoded/ boards/",
+                          request);
+    encode->add_flag("--skip-encoded", request.skipEncoded,
+                     "Leave files that are already encoded (with a matching checksum) alone");
+  }
+  if (wanted("decode")) {
+    decode = AddTransform(app, "decode", DecodeDescription(),
+                          "cfgcodec decode --key 0x1234ABCD -o settings.ini device.cfg\n  cfgcodec decode --in-place --skip-plain *.cfg",
+                          request);
+    decode->add_flag("--skip-plain", request.skipPlain,
+                     "Leave files that are not encoded alone instead of failing on them");
+  }
+  if (wanted("check")) {
+    check = app.add_subcommand("check", "Tell for each FILE whether it is an encoded file with a matching checksum");
+    check->add_option("FILE", request.files, "Files to check; - or /dev/stdin reads standard input")
+        ->type_name("")
+        ->required();
+    check->footer("Example:\n  cfgcodec check device.cfg backup/*.cfg");
+  }
 
   app.footer(
       "Examples:\n"
@@ -116,12 +133,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       "with another key succeeds and writes garbage.");
 
   // CLI11 reports a mistyped subcommand only as a missing one.
-  const auto isSubcommand = [&](const std::string& word) {
-    for (const CLI::App* sub : {encode, decode, check})
-      if (sub->check_name(word)) return true;
-    return false;
-  };
-  if (!args.empty() && !args.front().starts_with('-') && !isSubcommand(args.front())) {
+  if (!args.empty() && !args.front().starts_with('-') && !named) {
     ReportProblem(err, "unknown command '" + args.front() +
                            "': expected encode, decode or check (see cfgcodec --help)");
     return {std::nullopt, kExitUsage};
@@ -137,9 +149,9 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     return {std::nullopt, kExitUsage};
   }
 
-  if (encode->parsed())
+  if (encode != nullptr && encode->parsed())
     request.command = Command::Encode;
-  else if (decode->parsed())
+  else if (decode != nullptr && decode->parsed())
     request.command = Command::Decode;
   else
     request.command = Command::Check;

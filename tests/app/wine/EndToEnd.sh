@@ -10,7 +10,8 @@
 # ConfigEncoder.ini, which decodes back to the input, and the label shows it;
 # Decoder with the empty field gives the warning box, which Return closes;
 # Browser fills the decoder's field from the file dialog, which opens in the
-# program's folder; Decoder then writes ConfigDecoder.ini; Tab walks the
+# program's folder; the encoder's Browser, cancelled, changes nothing; Decoder
+# then writes ConfigDecoder.ini; Tab walks the
 # designed order; the edits take no typing or pasting; Alt+F4 ends the program
 # with exit code 0. Last, a bad CFGCODEC_KEY gives one error box and no
 # window, and exit code 0.
@@ -34,7 +35,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-wine-e2e-XXXXXX")
 xvfb_pid="" app_pid=""
 cleanup() {
   status=$?
-  if [[ $status -ne 0 && -n ${DISPLAY-} ]]; then
+  if [[ $status -ne 0 && -n $xvfb_pid ]]; then
     # What the screen and Wine showed when the test failed.
     (shot failure) 2>/dev/null || true
     echo "Wine's top-level windows (handle, process, visible, class, program, title):" >&2
@@ -51,8 +52,10 @@ trap cleanup EXIT
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 shot_number=0
-# shot NAME: the whole screen as NN-NAME.png, once two captures in a row agree,
-# so that a window still painting is not what is kept.
+# shot NAME: the whole screen as NN-NAME.png, preferably once two captures in
+# a row agree, so that a window still painting is not what is kept. A blinking
+# caret may keep the screen from ever settling: the picture is for people to
+# look at, not a check, so the last capture is kept then.
 screen_settled() {
   xwd -root -silent >"$work/screen.xwd" || return 1
   cmp -s "$work/screen.xwd" "$work/screen-before.xwd" && return 0
@@ -64,7 +67,7 @@ shot() {
   local file
   file=$(printf '%s/%02d-%s.png' "$shots" "$shot_number" "$1")
   rm -f "$work/screen-before.xwd"
-  wait_until 5 screen_settled || fail "the screen did not settle for $file"
+  wait_until 3 screen_settled || [[ -s $work/screen.xwd ]] || fail "no screen capture for $file"
   xwdtopnm <"$work/screen.xwd" 2>/dev/null | pnmtopng >"$file" 2>/dev/null || fail "no screenshot $file"
 }
 
@@ -254,10 +257,22 @@ expect_text Form1 201 "$app_w\\ConfigEncoder.ini" "after choosing a file"
 text_is Form1 104 "Output File:\\x0A$app_w\\ConfigEncoder.ini" || fail "choosing a file changed Label1"
 shot browser-chosen
 
+# --- Browser (encoder panel), cancelled: nothing changes --------------------
+click Form1 540 62
+wait_until 30 dialog_ready || fail "the encoder panel's file dialog did not open"
+shot browser-encoder-dialog
+activate "$dialog"
+xdotool key Escape
+wait_until 10 not_visible "$dialog" || fail "Escape did not cancel the file dialog"
+
 # --- Decoder: the chosen file decodes beside itself --------------------------
 click Form1 494 346
 expect_text Form1 204 "Output File:\\x0A$app_w\\ConfigDecoder.ini" "after Decoder"
 cmp -s "$app/ConfigDecoder.ini" "$app/MBBIOSConfig.ini" || fail "ConfigDecoder.ini differs from the input"
+# The cancelled dialog's handler has surely returned by now: the window
+# handles one click after the other.
+text_is Form1 101 "$app_w\\MBBIOSConfig.ini" || fail "cancelling the file dialog changed Edit1"
+text_is Form1 104 "Output File:\\x0A$app_w\\ConfigEncoder.ini" || fail "cancelling the file dialog changed Label1"
 shot decoder
 
 # --- Tab order ---------------------------------------------------------------

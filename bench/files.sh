@@ -2,7 +2,9 @@
 # Whole-file benchmark: encoding and decoding a 1 GiB file (page cache warm)
 # against `dd bs=1M` (the floor for a program that reads and writes every byte)
 # and `cp` (copies inside the kernel), timed with hyperfine, plus the peak
-# resident memory of each command from GNU time.
+# resident memory of each command from GNU time. The codec flushes its output
+# to the disk by default, so its fair peer is `dd conv=fsync`; with --no-sync
+# it is plain dd. Then bench/many.sh: many small files in one call.
 #
 #   bench/files.sh [BUILD_DIR]          (default: build)
 #
@@ -52,14 +54,19 @@ cat "$in" "$enc" >/dev/null  # page cache warm
 # name|command, quoted for a shell; outputs overwrite the same file each run.
 commands=(
   "dd|dd if=$in of=out-dd bs=1M status=none"
+  "dd conv=fsync|dd if=$in of=out-ddsync bs=1M conv=fsync status=none"
   "cp|cp $in out-cp"
   "encode (library)|$qdriver encode $in out-encode"
   "decode (library)|$qdriver decode $enc out-decode"
+  "encode (lib, no sync)|$qdriver encode $in out-encode-ns --no-sync"
+  "decode (lib, no sync)|$qdriver decode $enc out-decode-ns --no-sync"
 )
 if [[ -x $cli ]]; then
   commands+=(
     "cfgcodec encode|$qcli encode -o out-cli-encode $in"
     "cfgcodec decode|$qcli decode -o out-cli-decode $enc"
+    "encode --no-sync|$qcli encode --no-sync -o out-cli-encode-ns $in"
+    "decode --no-sync|$qcli decode --no-sync -o out-cli-decode-ns $enc"
   )
   cli_note=""
 else
@@ -74,7 +81,11 @@ cmp -s "$enc" out-encode || { echo "files.sh: library encode is not reproducible
 if [[ -z $cli_note ]]; then
   cmp -s "$enc" out-cli-encode || { echo "files.sh: cfgcodec encode differs from the library" >&2; exit 1; }
   cmp -s "$in" out-cli-decode || { echo "files.sh: cfgcodec decode did not give back the input" >&2; exit 1; }
+  cmp -s "$enc" out-cli-encode-ns && cmp -s "$in" out-cli-decode-ns ||
+    { echo "files.sh: cfgcodec --no-sync gave other outputs" >&2; exit 1; }
 fi
+cmp -s "$enc" out-encode-ns && cmp -s "$in" out-decode-ns ||
+  { echo "files.sh: library --no-sync gave other outputs" >&2; exit 1; }
 
 echo "Timing ${#commands[@]} commands: $rounds interleaved rounds of $runs runs each ..."
 n=${#commands[@]}
@@ -109,16 +120,21 @@ peak_kib() {  # peak resident set of one run, in KiB
 }
 
 dd_median=$(median dd)
+ddsync_median=$(median "dd conv=fsync")
 echo
 echo "$(date -u +%Y-%m-%d) $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
 echo "file: $size_mib MiB, page cache warm; medians of $((rounds * runs)) runs per command"
-printf '%-18s %12s %10s %14s\n' command "median (s)" "x dd" "peak RSS (MiB)"
+printf '%-22s %12s %8s %14s %14s\n' command "median (s)" "x dd" "x dd fsync" "peak RSS (MiB)"
 for entry in "${commands[@]}"; do
   name=${entry%%|*}
   m=$(median "$name")
   kib=$(peak_kib "${entry#*|}")
-  printf '%-18s %12.3f %10.2f %14.1f\n' "$name" "$m" "$(awk -v a="$m" -v b="$dd_median" 'BEGIN { print a / b }')" \
-    "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')"
+  printf '%-22s %12.3f %8.2f %14.2f %14.1f\n' "$name" "$m" "$(awk -v a="$m" -v b="$dd_median" 'BEGIN { print a / b }')" \
+    "$(awk -v a="$m" -v b="$ddsync_median" 'BEGIN { print a / b }')" "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')"
 done
 [[ -z $cli_note ]] || echo "$cli_note"
-echo "targets: encode and decode at most 1.20 x dd, peak RSS under 32 MiB"
+echo "targets: encode and decode (flushed) at most 1.20 x dd conv=fsync, with --no-sync at most 1.20 x dd;"
+echo "         peak RSS under 32 MiB"
+
+cd "$here/.."
+if [[ -z $cli_note ]]; then bash "$here/many.sh" "$build"; fi

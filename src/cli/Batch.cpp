@@ -40,12 +40,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Kept small, as there is one per file: the absolute names that tell whether
+// two jobs meet are worked out again when they are compared, not stored.
 struct Job {
   std::string input;
   std::string output;
-  std::string inputKey;   // absolute, links resolved: which file is read
-  std::string outputKey;  // the same for the output
+  std::uint32_t root;   // the walked folder it lies in, or kOwnKey
+  std::uint32_t relAt;  // where its path below that folder (or its name) starts in `input`
 };
+
+constexpr std::uint32_t kOwnKey = ~std::uint32_t{0};  // a named file or a link: resolved itself
 
 // Failure lines and the progress line share standard error: each line is
 // written whole, and the progress line is wiped before another line.
@@ -198,12 +202,12 @@ class Collector {
       std::error_code error;
       if (walked[i]) {
         // A folder link named on the command line is walked: it was asked for.
-        Walk(input, "", KeyOf(input));
+        rootKeys_.push_back(KeyOf(input));
+        Walk(input, "", static_cast<std::uint32_t>(rootKeys_.size() - 1));
       } else if (fs::is_directory(fs::status(PathFromNarrow(input), error))) {
         reporter_.Failure({input, "is a folder; give -r to do the files in it"});
       } else {
-        const std::string name = input.substr(FolderPart(input).size());
-        Add(input, name, KeyOf(input));
+        Add(input, input.substr(FolderPart(input).size()), kOwnKey);
       }
     }
     return CheckOutputs();
@@ -213,16 +217,21 @@ class Collector {
   std::string refusal() const { return usage_.str(); }
 
  private:
-  void Add(const std::string& input, const std::string& relative, std::string inputKey) {
-    Job job;
-    job.input = input;
-    job.output = request_.inPlace ? input : Joined(*request_.outputDir, relative);
-    job.outputKey = request_.inPlace ? inputKey : KeyBelow(dirKey_, relative);
-    job.inputKey = std::move(inputKey);
-    jobs_.push_back(std::move(job));
+  void Add(const std::string& input, const std::string& relative, std::uint32_t root) {
+    jobs_.push_back({input, request_.inPlace ? input : Joined(*request_.outputDir, relative), root,
+                     static_cast<std::uint32_t>(input.size() - relative.size())});
   }
 
-  void Walk(const std::string& folder, const std::string& relative, const std::string& folderKey) {
+  std::string InputKey(const Job& job) const {
+    if (job.root == kOwnKey) return KeyOf(job.input);
+    return KeyBelow(rootKeys_[job.root], job.input.substr(job.relAt));
+  }
+
+  std::string OutputKey(const Job& job) const {
+    return request_.inPlace ? InputKey(job) : KeyBelow(dirKey_, job.input.substr(job.relAt));
+  }
+
+  void Walk(const std::string& folder, const std::string& relative, std::uint32_t root) {
     std::error_code error;
     std::vector<std::pair<std::string, fs::file_type>> entries;
     fs::directory_iterator it(PathFromNarrow(folder), error), end;
@@ -236,9 +245,8 @@ class Collector {
     for (const auto& [name, type] : entries) {
       const std::string path = Joined(folder, name);
       const std::string rel = relative.empty() ? name : relative + "/" + name;
-      const std::string key = KeyBelow(folderKey, name);
       if (type == fs::file_type::directory) {
-        Walk(path, rel, key);
+        Walk(path, rel, root);
       } else if (type == fs::file_type::symlink) {
         std::error_code ignored;
         // Followed, a link to a folder could lead out of the tree or round in
@@ -246,29 +254,35 @@ class Collector {
         if (fs::is_directory(fs::status(PathFromNarrow(path), ignored)))
           reporter_.Failure({path, "is a link to a folder; not followed"});
         else
-          Add(path, rel, KeyOf(path));
+          Add(path, rel, kOwnKey);
       } else {
         // Devices, FIFOs and sockets too: the file layer refuses each on its own.
-        Add(path, rel, key);
+        Add(path, rel, root);
       }
     }
   }
 
+  // Only hashes of the names are kept; a hash met twice is confirmed on the
+  // names themselves.
   bool CheckOutputs() {
-    std::unordered_map<std::string, std::size_t> outputs, inputs;
-    for (std::size_t i = 0; i < jobs_.size(); ++i) inputs.emplace(jobs_[i].inputKey, i);
+    const std::hash<std::string> hash;
+    std::unordered_map<std::size_t, std::size_t> outputs, inputs;
+    outputs.reserve(jobs_.size());
+    inputs.reserve(jobs_.size());
+    for (std::size_t i = 0; i < jobs_.size(); ++i) inputs.emplace(hash(InputKey(jobs_[i])), i);
     bool refused = false;
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
       const Job& job = jobs_[i];
-      const auto [at, fresh] = outputs.emplace(job.outputKey, i);
-      if (!fresh) {
+      const std::string key = OutputKey(job);
+      const auto [at, fresh] = outputs.emplace(hash(key), i);
+      if (!fresh && OutputKey(jobs_[at->second]) == key) {
         ReportFailure(usage_, {job.output, "is the output of both " + Printable(jobs_[at->second].input) +
                                                " and " + Printable(job.input)});
         refused = true;
         continue;
       }
-      const auto reader = inputs.find(job.outputKey);
-      if (reader != inputs.end() && reader->second != i) {
+      const auto reader = inputs.find(hash(key));
+      if (reader != inputs.end() && reader->second != i && InputKey(jobs_[reader->second]) == key) {
         ReportFailure(usage_, {job.output, "is the output of " + Printable(job.input) +
                                               " and the input of " + Printable(jobs_[reader->second].input)});
         refused = true;
@@ -280,6 +294,7 @@ class Collector {
   const BatchRequest& request_;
   Reporter& reporter_;
   std::string dirKey_;
+  std::vector<std::string> rootKeys_;  // of the walked folders
   std::vector<Job> jobs_;
   std::ostringstream usage_;
 };

@@ -110,9 +110,8 @@ for set in flat tree; do
   c=$(median "$set" "cp -r"); cs=$(median "$set" "cp -r && sync -f")
   echo
   echo "$set: batch $b s, --no-sync $ns s, cp -r $c s, cp -r && sync -f $cs s"
-  echo "  --no-sync / cp -r:              $(ratio "$ns" "$c")   (target <= 3)"
+  echo "  --no-sync / cp -r:              $(ratio "$ns" "$c")   (target <= 3; below 1 beats cp -r)"
   echo "  batch / (cp -r && sync -f):     $(ratio "$b" "$cs")   (target <= 3)"
-  echo "  batch / cp -r:                  $(ratio "$b" "$c")   (beyond the targets: below 1 beats cp -r)"
   if [[ $set = flat ]]; then
     l=$(median flat "loop of $loop_files")
     scaled=$(awk -v l="$l" -v n="$files" -v k="$loop_files" 'BEGIN { print l * n / k }')

@@ -64,8 +64,9 @@ inline std::vector<TracedCall> ReadTrace(const std::string& log) {
         continue;
       }
     }
-    const std::size_t equals = call.text.rfind(") = ");
-    call.succeeded = equals != std::string::npos && call.text.compare(equals + 4, 1, "-") != 0;
+    // strace pads the result of a resumed call: ")      = 0".
+    const std::size_t equals = call.text.rfind(" = ");
+    call.succeeded = equals != std::string::npos && call.text.compare(equals + 3, 1, "-") != 0;
     calls.push_back(call);
   }
   return calls;

@@ -328,10 +328,14 @@ class Batch {
 
     std::jthread progress;
     if (request_.progress) progress = std::jthread([this](std::stop_token stop) { ShowProgress(stop); });
-    Workers pool(workers);
+    // No more threads than files: a batch of two starts two.
+    const auto atMost = [&](unsigned threads) {
+      return static_cast<unsigned>(std::clamp<std::size_t>(jobs_.size(), 1, threads));
+    };
+    Workers pool(atMost(workers));
     // Flushing threads hold no descriptor of their own.
     std::optional<Workers> flushers;
-    if (request_.durability == Durability::Durable) flushers.emplace(std::max(workers, kFlushThreads));
+    if (request_.durability == Durability::Durable) flushers.emplace(atMost(std::max(workers, kFlushThreads)));
     for (std::size_t first = 0; first < jobs_.size(); first += groupSize)
       RunGroup(pool, flushers ? *flushers : pool, first, std::min(jobs_.size(), first + groupSize));
     if (progress.joinable()) {

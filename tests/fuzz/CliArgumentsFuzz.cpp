@@ -1,11 +1,14 @@
 // The command line's argument handling, driven in-process through RunCli with
 // arbitrary arguments. The input is split at NUL bytes into arguments; what
 // follows a double NUL is standard input. Every argument stays inside a scratch
-// folder ('/' becomes '_'), which holds a plain, an encoded and a damaged file
-// to be found by name. Whatever the arguments: the status is 0, 1 or 2;
-// standard error holds only "cfgcodec: " lines, none on success and at least
-// one on any failure but check's verdict on a readable file; a run that fails
-// changes no file and leaves none behind.
+// folder ('/' becomes '_' and ".." becomes "._", so no argument names a
+// folder above it, which a recursive --in-place batch would rewrite), which
+// holds a plain, an encoded and a damaged file to be found by name. Whatever
+// the arguments: the status is 0, 1 or 2; standard error holds only
+// "cfgcodec: " lines, none on success and at least one on any failure but
+// check's verdict on a readable file; a refused run (status 2) changes no
+// file, and so does a failed run of one file; a failed batch (--in-place or
+// --output-dir) may have done its other files, but leaves no temporary file.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,6 +50,9 @@ Split SplitInput(std::span<const std::uint8_t> data) {
   }
   if (!current.empty() || split.args.empty()) split.args.push_back(std::move(current));
   if (split.args.size() > kMostArguments) split.args.resize(kMostArguments);
+  for (std::string& arg : split.args)
+    for (std::size_t at = arg.find(".."); at != std::string::npos; at = arg.find("..", at))
+      arg[at + 1] = '_';
   if (i < data.size()) split.standardInput.assign(data.begin() + static_cast<std::ptrdiff_t>(i), data.end());
   return split;
 }
@@ -117,7 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Control characters in paths and arguments are escaped, so every failure
   // stays one "cfgcodec: ..." line whatever the arguments hold.
   FUZZ_CHECK(OnlyProgramLines(errors.str()));
-  if (status != 0) FUZZ_CHECK(StateOf(sandbox.dir.path()) == sandbox.initial);
+  // A batch goes on past one file's failure by design; one file, or a refusal,
+  // changes nothing.
+  const bool batch = std::any_of(split.args.begin(), split.args.end(), [](const std::string& arg) {
+    return arg.starts_with("--in-place") || arg.starts_with("--output-dir");
+  });
+  if (status == 2 || (status == 1 && !batch)) FUZZ_CHECK(StateOf(sandbox.dir.path()) == sandbox.initial);
   // A temporary file of the safe replace, unless an argument chose that name.
   for (const std::string& name : FolderEntries(sandbox.dir.path())) {
     const bool temporary = name.size() == 30 && name.starts_with(".cfgcodec-") && name.ends_with(".tmp");

@@ -175,10 +175,19 @@ RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& op
   startup.hStdOutput = output.get();
   startup.hStdError = err.child.get();
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info))
-    throw std::runtime_error("CreateProcessW failed with error " + std::to_string(::GetLastError()));
+  // Under heavy parallel load Wine's process creation now and then fails with
+  // ERROR_INTERNAL_ERROR before anything of the child ran; that says nothing
+  // about the program under test, so such a start is tried again, a few times.
+  bool started = false;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                               folder.empty() ? nullptr : folder.c_str(), &startup, &info) != 0;
+    error = started ? 0 : ::GetLastError();
+    if (!started && error != ERROR_INTERNAL_ERROR) break;
+  }
+  if (!started) throw std::runtime_error("CreateProcessW failed with error " + std::to_string(error));
   const Handle process(info.hProcess), thread(info.hThread);
   // Only the child holds its sides now, so each pipe ends when the child does.
   input.reset();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace cfgcodec {
 
@@ -16,14 +17,20 @@ class FileHandle {
   FileHandle() = default;
   explicit FileHandle(int fd) : fd_(fd) {}
   FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
-  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      close();
+      fd_ = other.release();
+    }
+    return *this;
+  }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle();
+  ~FileHandle() { close(); }
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
-  int release();
+  int release() { return std::exchange(fd_, -1); }
   // Closes now and reports whether the close succeeded (LastSystemError() on failure).
   bool close();
 

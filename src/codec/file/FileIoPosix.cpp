@@ -16,18 +16,6 @@
 
 namespace cfgcodec {
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() { close(); }
-
-int FileHandle::release() { return std::exchange(fd_, -1); }
-
 bool FileHandle::close() {
   if (fd_ < 0) return true;
   // The descriptor is gone after close() even when it reports an error, so it

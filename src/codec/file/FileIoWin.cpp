@@ -79,18 +79,6 @@ int AdoptHandle(HANDLE handle, int flags) {
   return fd;
 }
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() { close(); }
-
-int FileHandle::release() { return std::exchange(fd_, -1); }
-
 bool FileHandle::close() {
   if (fd_ < 0) return true;
   // _close closes the handle too; the descriptor is gone either way.

@@ -88,6 +88,7 @@ class ReplacingFile {
   bool CommitByRename();
   bool CommitInPlace();
   void Discard();
+  void Reset(const char* target, OutputRole role, Durability durability);  // the state Open starts from
 
   std::string target_;
   std::string tempPath_;  // empty while the temporary file has no name

@@ -263,8 +263,6 @@ bool CarryOver(int from, const struct stat& old, int to) {
 
 }  // namespace
 
-ReplacingFile::~ReplacingFile() { Discard(); }
-
 void ReplacingFile::Discard() {
   handle_.close();
   existing_.close();
@@ -273,27 +271,8 @@ void ReplacingFile::Discard() {
   tempPath_.clear();
 }
 
-bool ReplacingFile::Fail() {
-  error_ = errno != 0 ? errno : EIO;
-  Discard();
-  return false;
-}
-
-bool ReplacingFile::Refuse(int error) {
-  error_ = error;
-  Discard();
-  return false;
-}
-
 bool ReplacingFile::Open(const char* target, OutputRole role, Durability durability) {
-  Discard();
-  target_ = target;
-  error_ = 0;
-  targetNotRegular_ = false;
-  strategy_ = ReplaceStrategy::Rename;
-  flush_ = role == OutputRole::NamedOutput && durability == Durability::Durable;
-  finished_ = false;
-  folderToFlush_.clear();
+  Reset(target, role, durability);
 
   if (target_.empty()) return Refuse(ENOENT);
   if (target_.size() >= PATH_MAX) return Refuse(ENAMETOOLONG);

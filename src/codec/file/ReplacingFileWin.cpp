@@ -85,8 +85,6 @@ bool NameTooLong(const std::wstring& path) {
 
 }  // namespace
 
-ReplacingFile::~ReplacingFile() { Discard(); }
-
 void ReplacingFile::Discard() {
   // While the handle is open the system deletes the file with it; once the
   // deletion was cleared for the commit, the name is removed here.
@@ -97,26 +95,8 @@ void ReplacingFile::Discard() {
   tempPath_.clear();
 }
 
-bool ReplacingFile::Fail() {
-  error_ = LastSystemError();
-  Discard();
-  return false;
-}
-
-bool ReplacingFile::Refuse(int error) {
-  error_ = error;
-  Discard();
-  return false;
-}
-
 bool ReplacingFile::Open(const char* target, OutputRole role, Durability durability) {
-  Discard();
-  target_ = target;
-  error_ = 0;
-  targetNotRegular_ = false;
-  strategy_ = ReplaceStrategy::Rename;
-  flush_ = role == OutputRole::NamedOutput && durability == Durability::Durable;
-  finished_ = false;
+  Reset(target, role, durability);
   // Owner-only for a private copy, as on POSIX: here that means a new file of
   // its own at the commit, never the ACL of what stood at its name.
   finalMode_ = role == OutputRole::PrivateCopy ? 0600 : 0666;

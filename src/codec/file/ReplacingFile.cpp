@@ -1,0 +1,32 @@
+// What ReplacingFile does the same on every system: its lifetime, how a
+// failure is recorded, and the state a new Open starts from.
+#include "codec/file/ReplacingFile.h"
+
+namespace cfgcodec {
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+bool ReplacingFile::Fail() {
+  error_ = LastSystemError();
+  Discard();
+  return false;
+}
+
+bool ReplacingFile::Refuse(int error) {
+  error_ = error;
+  Discard();
+  return false;
+}
+
+void ReplacingFile::Reset(const char* target, OutputRole role, Durability durability) {
+  Discard();
+  target_ = target;
+  error_ = 0;
+  targetNotRegular_ = false;
+  strategy_ = ReplaceStrategy::Rename;
+  flush_ = role == OutputRole::NamedOutput && durability == Durability::Durable;
+  finished_ = false;
+  folderToFlush_.clear();
+}
+
+}  // namespace cfgcodec

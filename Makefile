@@ -35,9 +35,11 @@ PROJECT_VERSION = $(shell sed -nE 's/^project.cfgcodec VERSION ([0-9][0-9.]*).*/
 .PHONY: deps configure build run test test-asan test-plain bench fuzz-build test-fuzz fuzz \
         deps-windows windows-build test-wine windows
 
-deps:
+# Installs the Debian packages of $(1) that are missing: as root with
+# apt-get, otherwise it prints the command to run and fails.
+define install-missing
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -50,23 +52,13 @@ deps:
 	    exit 1; \
 	  fi; \
 	fi
+endef
 
-# Same as deps, for WINDOWS_PACKAGES.
+deps:
+	$(call install-missing,$(PACKAGES))
+
 deps-windows:
-	@missing=""; \
-	for p in $(WINDOWS_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing:$$missing"; \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing || exit 1; \
-	  else \
-	    echo "Missing packages. Install them as root with:"; \
-	    echo "  apt-get update && apt-get install -y$$missing"; \
-	    exit 1; \
-	  fi; \
-	fi
+	$(call install-missing,$(WINDOWS_PACKAGES))
 
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)

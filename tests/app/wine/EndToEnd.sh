@@ -67,7 +67,11 @@ shot() {
   local file
   file=$(printf '%s/%02d-%s.png' "$shots" "$shot_number" "$1")
   rm -f "$work/screen-before.xwd"
-  wait_until 3 screen_settled || [[ -s $work/screen.xwd ]] || fail "no screen capture for $file"
+  if ! wait_until 3 screen_settled; then
+    # Never two equal captures in a row: keep the last one.
+    [[ -s $work/screen-before.xwd ]] || fail "no screen capture for $file"
+    mv "$work/screen-before.xwd" "$work/screen.xwd"
+  fi
   xwdtopnm <"$work/screen.xwd" 2>/dev/null | pnmtopng >"$file" 2>/dev/null || fail "no screenshot $file"
 }
 

@@ -1,6 +1,12 @@
 // The CLI11 description of cfgcodec's subcommands and options.
 #include "cli/CommandLine.h"
 
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <CLI/CLI.hpp>
 
 #include "cli/ExitStatus.h"
@@ -26,10 +32,20 @@ const CLI::Validator& KeyValidator() {
   return validator;
 }
 
+CLI::Option* AddKeyOption(CLI::App& sub, CliRequest& request) {
+  return sub.add_option("--key", request.keyText, kKeyHelp)->type_name("HEX")->check(KeyValidator());
+}
+
+CLI::Option* AddNoSyncOption(CLI::App& sub, CliRequest& request) {
+  return sub.add_flag("--no-sync", request.noSync,
+                      "Do not wait for outputs to reach the disk (for scratch work: a crash of the "
+                      "machine may then lose them)");
+}
+
 CLI::App* AddTransform(CLI::App& app, const char* name, const std::string& description,
                        const std::string& example, CliRequest& request) {
   CLI::App* sub = app.add_subcommand(name, description);
-  sub->add_option("--key", request.keyText, kKeyHelp)->type_name("HEX")->check(KeyValidator());
+  AddKeyOption(*sub, request);
   CLI::Option* output =
       sub->add_option("-o,--output", request.output,
                       "Output file, replaced safely; - or /dev/stdout writes standard output, "
@@ -51,9 +67,7 @@ CLI::App* AddTransform(CLI::App& app, const char* name, const std::string& descr
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   sub->add_flag("--quiet", request.quiet, "No progress line on a terminal");
-  sub->add_flag("--no-sync", request.noSync,
-                "Do not wait for outputs to reach the disk (for scratch work: a crash of the "
-                "machine may then lose them)");
+  AddNoSyncOption(*sub, request);
   sub->add_option("INPUT", request.inputs,
                   "Input files (folders with -r); - or /dev/stdin reads standard input. Several "
                   "need --output-dir or --in-place")
@@ -73,6 +87,61 @@ std::string DecodeDescription() {
          kDecoderOutputName + " beside INPUT)";
 }
 
+// edit, show, get and set: the text of a file, whether it is encoded or plain.
+void AddTextCommands(CLI::App& app, CliRequest& request, const std::function<bool(const char*)>& wanted,
+                     std::vector<std::pair<CLI::App*, Command>>& commands) {
+  if (wanted("edit")) {
+    CLI::App* edit = app.add_subcommand(
+        "edit", "Edit an encoded file's text in $VISUAL, else $EDITOR, else vi; saved changes are encoded "
+                "back over FILE");
+    AddKeyOption(*edit, request);
+    AddNoSyncOption(*edit, request);
+    edit->add_option("FILE", request.file, "The encoded file; a missing one is created when something is saved")
+        ->type_name("")
+        ->required();
+    edit->footer("Example:\n  EDITOR='code --wait' cfgcodec edit device.cfg");
+    commands.emplace_back(edit, Command::Edit);
+  }
+  if (wanted("show")) {
+    CLI::App* show = app.add_subcommand(
+        "show", "Write each FILE's text to standard output: decoded when encoded, as it is when plain");
+    AddKeyOption(*show, request);
+    show->add_option("FILE", request.files, "Files to show; - or /dev/stdin reads standard input")
+        ->type_name("")
+        ->required();
+    show->footer("Example:\n  cfgcodec show device.cfg | less\n  git config diff.cfgcodec.textconv \"cfgcodec show\"");
+    commands.emplace_back(show, Command::Show);
+  }
+  if (wanted("get")) {
+    CLI::App* get = app.add_subcommand(
+        "get", "Print the value of KEY in SECTION (exit status 1 when missing); without KEY the section's "
+               "key names, without SECTION the section names");
+    AddKeyOption(*get, request);
+    get->add_option("FILE", request.file, "An encoded or plain file")->type_name("")->required();
+    get->add_option("SECTION", request.section, "Section name (any case)")->type_name("");
+    get->add_option("KEY", request.key, "Key name (any case)")->type_name("");
+    get->footer("Example:\n  cfgcodec get device.cfg Network Timeout");
+    commands.emplace_back(get, Command::Get);
+  }
+  if (wanted("set")) {
+    CLI::App* set = app.add_subcommand(
+        "set", "Set KEY in SECTION to VALUE, adding the key or section when missing; FILE keeps its form "
+               "(encoded or plain) and every other byte");
+    AddKeyOption(*set, request);
+    AddNoSyncOption(*set, request);
+    set->add_option("FILE", request.file, "An existing encoded or plain file, replaced safely")
+        ->type_name("")
+        ->required();
+    set->add_option("SECTION", request.section, "Section name (any case)")->type_name("")->required();
+    set->add_option("KEY", request.key, "Key name (any case)")->type_name("")->required();
+    set->add_option("VALUE", request.value, "The new value (put -- before one that starts with -)")
+        ->type_name("")
+        ->required();
+    set->footer("Example:\n  cfgcodec set device.cfg Network Timeout 30");
+    commands.emplace_back(set, Command::Set);
+  }
+}
+
 }  // namespace
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
@@ -86,41 +155,50 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   // Describing every option costs more than the rest of a small encode (the
   // options parse their own names as they are added), so only the subcommand
   // the first word names is described; help without one, and every mistake,
-  // still see all three. --version first is answered before any subcommand.
+  // still see them all. --version first is answered before any subcommand.
+  static constexpr std::array<const char*, 7> kCommandNames = {"encode", "decode", "check", "edit",
+                                                               "show",   "get",    "set"};
   const std::string first = args.empty() ? std::string() : args.front();
-  const bool named = first == "encode" || first == "decode" || first == "check";
-  const auto wanted = [&](const char* name) { return first != "--version" && (!named || first == name); };
+  const bool named = std::find(kCommandNames.begin(), kCommandNames.end(), first) != kCommandNames.end();
+  const std::function<bool(const char*)> wanted = [&](const char* name) {
+    return first != "--version" && (!named || first == name);
+  };
 
-  CLI::App* encode = nullptr;
-  CLI::App* decode = nullptr;
-  CLI::App* check = nullptr;
+  std::vector<std::pair<CLI::App*, Command>> commands;
   if (wanted("encode")) {
-    encode = AddTransform(app, "encode", EncodeDescription(),
-                          "cfgcodec encode -o device.cfg settings.ini\n  cfgcodec encode -r --output-dir encoded/ boards/",
-                          request);
+    CLI::App* encode = AddTransform(app, "encode", EncodeDescription(),
+                                    "cfgcodec encode -o device.cfg settings.ini\n  cfgcodec encode -r --output-dir encoded/ boards/",
+                                    request);
     encode->add_flag("--skip-encoded", request.skipEncoded,
                      "Leave files that are already encoded (with a matching checksum) alone");
+    commands.emplace_back(encode, Command::Encode);
   }
   if (wanted("decode")) {
-    decode = AddTransform(app, "decode", DecodeDescription(),
-                          "cfgcodec decode --key 0x1234ABCD -o settings.ini device.cfg\n  cfgcodec decode --in-place --skip-plain *.cfg",
-                          request);
+    CLI::App* decode = AddTransform(app, "decode", DecodeDescription(),
+                                    "cfgcodec decode --key 0x1234ABCD -o settings.ini device.cfg\n  cfgcodec decode --in-place --skip-plain *.cfg",
+                                    request);
     decode->add_flag("--skip-plain", request.skipPlain,
                      "Leave files that are not encoded alone instead of failing on them");
+    commands.emplace_back(decode, Command::Decode);
   }
   if (wanted("check")) {
-    check = app.add_subcommand("check", "Tell for each FILE whether it is an encoded file with a matching checksum");
+    CLI::App* check = app.add_subcommand("check", "Tell for each FILE whether it is an encoded file with a matching checksum");
     check->add_option("FILE", request.files, "Files to check; - or /dev/stdin reads standard input")
         ->type_name("")
         ->required();
     check->footer("Example:\n  cfgcodec check device.cfg backup/*.cfg");
+    commands.emplace_back(check, Command::Check);
   }
+  AddTextCommands(app, request, wanted, commands);
 
   app.footer(
       "Examples:\n"
       "  cfgcodec encode settings.ini            writes ConfigEncoder.ini beside it\n"
       "  cfgcodec decode -o settings.ini device.cfg\n"
       "  cfgcodec check device.cfg other.cfg     exit status 0 when all are sound\n"
+      "  cfgcodec edit device.cfg                decode, edit, encode back\n"
+      "  cfgcodec get device.cfg Network Timeout\n"
+      "  cfgcodec set device.cfg Network Timeout 30\n"
       "  generate-settings | cfgcodec encode - > device.cfg\n"
       "\n"
       "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error.\n"
@@ -135,7 +213,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   // CLI11 reports a mistyped subcommand only as a missing one.
   if (!args.empty() && !args.front().starts_with('-') && !named) {
     ReportProblem(err, "unknown command '" + args.front() +
-                           "': expected encode, decode or check (see cfgcodec --help)");
+                           "': expected encode, decode, check, edit, show, get or set (see cfgcodec --help)");
     return {std::nullopt, kExitUsage};
   }
 
@@ -149,12 +227,8 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     return {std::nullopt, kExitUsage};
   }
 
-  if (encode != nullptr && encode->parsed())
-    request.command = Command::Encode;
-  else if (decode != nullptr && decode->parsed())
-    request.command = Command::Decode;
-  else
-    request.command = Command::Check;
+  for (const auto& [sub, command] : commands)
+    if (sub->parsed()) request.command = command;
   return {std::move(request), kExitSuccess};
 }
 

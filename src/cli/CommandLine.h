@@ -9,14 +9,18 @@
 
 namespace cfgcodec {
 
-enum class Command { Encode, Decode, Check };
+enum class Command { Encode, Decode, Check, Edit, Show, Get, Set };
 
 struct CliRequest {
   Command command = Command::Encode;
   std::vector<std::string> inputs;    // encode, decode: "-" is standard input
   std::optional<std::string> output;  // -o; "-" is standard output
   std::optional<std::string> keyText; // --key as given, already known to parse
-  std::vector<std::string> files;     // check
+  std::vector<std::string> files;     // check, show
+  std::string file;                   // edit, get, set
+  std::optional<std::string> section; // get (optional), set
+  std::optional<std::string> key;     // get (optional), set
+  std::optional<std::string> value;   // set
   bool noSync = false;                // --no-sync: outputs are not flushed to the disk
   // Batches:
   bool recursive = false;                // -r: folders among the inputs are walked

@@ -6,8 +6,11 @@
 #include "cli/CommandLine.h"
 #include "cli/DescriptorNames.h"
 #include "cli/DescriptorStream.h"
+#include "cli/Edit.h"
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
+#include "cli/Settings.h"
+#include "cli/Show.h"
 #include "codec/file/ConfigCodec.h"
 #include "cli/Transfer.h"
 
@@ -154,11 +157,63 @@ int RunTransform(const CliRequest& request, const CliStreams& streams) {
   return kExitSuccess;
 }
 
+// show's FILEs, settled like check's.
+int RunShowCommand(const CliRequest& request, const CliStreams& streams) {
+  std::vector<std::string> files;
+  bool refused = false;
+  for (const std::string& file : request.files) {
+    ResolvedName name = ResolveInputName(file);
+    refused = Refused(name, streams.err) || refused;
+    files.push_back(std::move(name.path));
+  }
+  if (refused) return kExitUsage;
+  const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
+  if (!key) return kExitUsage;
+  return RunShow(files, *key, streams);
+}
+
+// edit and set replace FILE, so it must name a file: not standard input.
+std::optional<std::string> FileToReplace(const CliRequest& request, std::ostream& err) {
+  ResolvedName name = ResolveInputName(request.file);
+  if (Refused(name, err)) return std::nullopt;
+  if (name.path == "-") {
+    ReportFailure(err, {kStandardInputName, "cannot be changed in place; name the file"});
+    return std::nullopt;
+  }
+  return std::move(name.path);
+}
+
+int RunTextCommand(const CliRequest& request, const CliStreams& streams) {
+  if (request.command == Command::Show) return RunShowCommand(request, streams);
+  if (request.command == Command::Get) {
+    const ResolvedName name = ResolveInputName(request.file);
+    if (Refused(name, streams.err)) return kExitUsage;
+    const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
+    if (!key) return kExitUsage;
+    return RunGet(name.path, request.section, request.key, *key, streams);
+  }
+  const std::optional<std::string> path = FileToReplace(request, streams.err);
+  if (!path) return kExitUsage;
+  const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
+  if (!key) return kExitUsage;
+  const Durability durability = request.noSync ? Durability::Unflushed : Durability::Durable;
+  if (request.command == Command::Edit) return RunEdit({*path, *key, durability}, streams.err);
+  return RunSet({*path, *request.section, *request.key, *request.value, *key, durability}, streams.err);
+}
+
 int Dispatch(const std::vector<std::string>& args, const CliStreams& streams) {
   const ParseOutcome parsed = ParseCommandLine(args, streams.out, streams.err);
   if (!parsed.request) return parsed.exitStatus;
-  if (parsed.request->command == Command::Check) return RunCheck(*parsed.request, streams);
-  return RunTransform(*parsed.request, streams);
+  switch (parsed.request->command) {
+    case Command::Encode:
+    case Command::Decode: return RunTransform(*parsed.request, streams);
+    case Command::Check: return RunCheck(*parsed.request, streams);
+    case Command::Edit:
+    case Command::Show:
+    case Command::Get:
+    case Command::Set: return RunTextCommand(*parsed.request, streams);
+  }
+  return kExitUsage;
 }
 
 }  // namespace

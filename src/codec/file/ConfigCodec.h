@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "codec/format/Format.h"
 
@@ -127,6 +129,22 @@ bool IsTerminal(Stream stream);
 // Up to `size` bytes from the start of the file at `path`: the count read, or
 // -1 when the file cannot be opened. Never waits for a writer.
 std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t size);
+
+// ---------------------------------------------------------------------------
+// Whole files in memory, for the commands that read or change settings:
+// configuration files are small, and a change is made to the whole text.
+
+// The bytes of the file at `path` as they are, with the errors of an
+// operation's input (InputChanged when it grows or shrinks while read).
+CodecResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes);
+
+// The bytes of a stream, up to its end.
+CodecResult ReadWholeStream(Stream input, std::vector<std::uint8_t>& bytes);
+
+// Replaces or creates the file at `path` with `bytes`, safely, as a named
+// output: a failure leaves it as it was.
+CodecResult WriteWholeFile(const char* path, std::span<const std::uint8_t> bytes,
+                           Durability durability = Durability::Durable);
 
 // ---------------------------------------------------------------------------
 // The scrambling key from the environment.

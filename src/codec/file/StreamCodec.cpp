@@ -23,12 +23,6 @@ ChunkSink WriteTo(Stream output) {
   };
 }
 
-CodecResult OpenOutput(const char* path, OutputRole role, Durability durability, ReplacingFile& output) {
-  if (output.Open(path, role, durability)) return {};
-  if (output.targetNotRegular()) return {CodecStatus::OutputNotRegular, 0};
-  return {CodecStatus::OutputNotWritable, output.error()};
-}
-
 // `input`, when given, is the operation's input file, closed before the new
 // content takes the output's place: Windows cannot replace a file that is
 // still open, and input and output may be the same file.
@@ -134,6 +128,12 @@ CodecResult DescriptorToFile(Direction direction, int fd, const char* outputPath
 }
 
 }  // namespace
+
+CodecResult OpenOutput(const char* path, OutputRole role, Durability durability, ReplacingFile& output) {
+  if (output.Open(path, role, durability)) return {};
+  if (output.targetNotRegular()) return {CodecStatus::OutputNotRegular, 0};
+  return {CodecStatus::OutputNotWritable, output.error()};
+}
 
 CodecResult OpenCodecInput(const char* path, InputFile& input) {
   switch (OpenInputFile(path, input)) {

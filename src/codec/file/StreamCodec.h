@@ -23,6 +23,11 @@ namespace cfgcodec {
 // system's error) or InputNotRegular when it cannot be one.
 CodecResult OpenCodecInput(const char* path, InputFile& input);
 
+// Opens `output` to replace `path`: OutputNotRegular when a device, FIFO or
+// socket stands there, OutputNotWritable (with the system's error) when it
+// cannot be written or created.
+CodecResult OpenOutput(const char* path, OutputRole role, Durability durability, ReplacingFile& output);
+
 // Encoding: the regular file `input` to `sink`, header first, then the
 // payload. Decoding: verifies the encoded regular file `input`, then hands its
 // plain bytes to `sink`; on NotEncoded, HeaderTruncated or ChecksumMismatch

@@ -1,0 +1,33 @@
+// Reading a file's text whatever its form, and writing it back in a form.
+#include "cli/FileText.h"
+
+namespace cfgcodec {
+
+std::optional<CliFailure> ReadFileText(const std::string& path, Stream dataIn, std::uint32_t key,
+                                       FileText& file) {
+  std::vector<std::uint8_t> bytes;
+  const CodecResult read = path == "-" ? ReadWholeStream(dataIn, bytes) : ReadWholeFile(path.c_str(), bytes);
+  if (!read.ok()) return CliFailure{InputDisplayName(path), DescribeCodecResult(read)};
+
+  file.text.clear();
+  const CodecResult decoded = DecodeBytes(bytes, key, file.text);
+  if (decoded.status == CodecStatus::NotEncoded) {
+    file.text = std::move(bytes);
+    file.form = TextForm::Plain;
+    return std::nullopt;
+  }
+  if (!decoded.ok()) return CliFailure{InputDisplayName(path), DescribeCodecResult(decoded)};
+  file.form = TextForm::Encoded;
+  return std::nullopt;
+}
+
+std::optional<CliFailure> WriteFileText(const std::string& path, const std::vector<std::uint8_t>& text,
+                                        TextForm form, std::uint32_t key, Durability durability) {
+  const CodecResult written =
+      form == TextForm::Encoded ? WriteWholeFile(path.c_str(), EncodeBytes(text, key), durability)
+                                : WriteWholeFile(path.c_str(), text, durability);
+  if (!written.ok()) return CliFailure{OutputDisplayName(path), DescribeCodecResult(written)};
+  return std::nullopt;
+}
+
+}  // namespace cfgcodec

@@ -1,0 +1,36 @@
+// The get and set subcommands: one setting of an INI file, encoded or plain,
+// read or changed in memory (see system/IniText.h for the rules).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cli/RunCli.h"
+#include "codec/file/ConfigCodec.h"
+
+namespace cfgcodec {
+
+// Without a section: the section names, one a line; with a section but no
+// key: its key names; with both: the value. A missing section or key prints
+// nothing on `streams.out` and gives status 1. `path` is settled ("-" reads
+// `streams.dataIn`).
+int RunGet(const std::string& path, const std::optional<std::string>& section,
+           const std::optional<std::string>& key, std::uint32_t scrambleKey, const CliStreams& streams);
+
+struct SetRequest {
+  std::string path;
+  std::string section;
+  std::string key;
+  std::string value;
+  std::uint32_t scrambleKey = 0;
+  Durability durability = Durability::Durable;
+};
+
+// Sets the value and writes the file back in its form, safely; a file the
+// change leaves as it was is not written. A value or name that would change
+// the file's structure is a usage error (status 2), refused before the file
+// is read.
+int RunSet(const SetRequest& request, std::ostream& err);
+
+}  // namespace cfgcodec

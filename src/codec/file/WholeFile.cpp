@@ -1,0 +1,59 @@
+// Whole files in memory: read a small file or stream completely, or replace a
+// file with bytes held in memory through the same safe replacement as every
+// other output.
+#include <array>
+
+#include "codec/file/ConfigCodec.h"
+#include "codec/file/FileIo.h"
+#include "codec/file/ReplacingFile.h"
+#include "codec/file/StreamCodec.h"
+
+namespace cfgcodec {
+
+CodecResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  InputFile input;
+  if (const CodecResult r = OpenCodecInput(path, input); !r.ok()) return r;
+  bytes.resize(static_cast<std::size_t>(input.size));
+  const std::int64_t got = ReadFully(input.handle.get(), bytes.data(), bytes.size());
+  if (got < 0) {
+    const int error = LastSystemError();
+    bytes.clear();
+    return {CodecStatus::InputUnreadable, error};
+  }
+  // One byte more tells a file that grew from one that ended where measured.
+  std::uint8_t extra = 0;
+  const std::int64_t more = ReadFully(input.handle.get(), &extra, 1);
+  if (static_cast<std::uint64_t>(got) != input.size || more != 0) {
+    bytes.clear();
+    return {more < 0 ? CodecStatus::InputUnreadable : CodecStatus::InputChanged,
+            more < 0 ? LastSystemError() : 0};
+  }
+  return {};
+}
+
+CodecResult ReadWholeStream(Stream input, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  const int fd = static_cast<int>(input.native());
+  std::array<std::uint8_t, 64 * 1024> chunk{};
+  for (;;) {
+    const std::int64_t got = ReadFully(fd, chunk.data(), chunk.size());
+    if (got < 0) {
+      const int error = LastSystemError();
+      bytes.clear();
+      return {CodecStatus::InputUnreadable, error};
+    }
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    if (static_cast<std::size_t>(got) < chunk.size()) return {};
+  }
+}
+
+CodecResult WriteWholeFile(const char* path, std::span<const std::uint8_t> bytes, Durability durability) {
+  ReplacingFile output;
+  if (const CodecResult r = OpenOutput(path, OutputRole::NamedOutput, durability, output); !r.ok()) return r;
+  if (!output.Write(bytes.data(), bytes.size()) || !output.Commit())
+    return {CodecStatus::WriteFailed, output.error()};
+  return {};
+}
+
+}  // namespace cfgcodec

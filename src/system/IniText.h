@@ -8,7 +8,8 @@
 //  - a line whose first character other than spaces and tabs is `;` is a
 //    comment;
 //  - `[name]` opens a section: the name runs to the first `]`, anything after
-//    it on the line is ignored; a `[` line without `]` is ignored;
+//    it on the line is ignored; a `[` line without `]` is ignored (it is
+//    neither a header nor a key, and the section above it goes on);
 //  - `name=value` is a key of the section above it: the name runs to the first
 //    `=`, so a value may hold `=`, and `;` inside a value is part of it;
 //    lines with no `=` and keys before the first section belong to no
@@ -17,7 +18,10 @@
 //  - names match without regard to ASCII case; the first matching section,
 //    and the first matching key in it, win;
 //  - a value wholly inside one pair of matching quotes (`"..."` or `'...'`,
-//    two characters at least) loses them when it is read.
+//    two characters at least: the first and last characters) loses them when
+//    it is read.
+// The section, key and value arguments below are trimmed the same way before
+// use. Text is bytes: NUL and non-ASCII bytes are ordinary characters.
 #pragma once
 
 #include <optional>
@@ -53,8 +57,10 @@ std::string IniSetRefusal(std::string_view section, std::string_view key, std::s
 //    as spelt and the line end stay;
 //  - a missing key goes on a new line right after the last key line of the
 //    section (after its header when it has none);
-//  - a missing section goes at the end, after a line end if the text lacked
-//    one, as `[section]` and `key=value` lines;
+//  - a missing section goes at the end, after a line end if the text's last
+//    line lacked one (none in an empty text or one of only a byte-order
+//    mark), as `[section]` and `key=value` lines;
+//  - the value is written trimmed, as given otherwise (quotes and all);
 //  - every line added ends with the line end of the text's first line, or
 //    `defaultLineEnd` when the text has none;
 //  - every other byte stays as it was.

@@ -99,7 +99,7 @@ void AddTextCommands(CLI::App& app, CliRequest& request, const std::function<boo
     edit->add_option("FILE", request.file, "The encoded file; a missing one is created when something is saved")
         ->type_name("")
         ->required();
-    edit->footer("Example:\n  EDITOR='code --wait' cfgcodec edit device.cfg");
+    edit->footer("Example:\n  cfgcodec edit device.cfg\n  VISUAL='code --wait' cfgcodec edit device.cfg");
     commands.emplace_back(edit, Command::Edit);
   }
   if (wanted("show")) {

@@ -404,7 +404,8 @@ TEST(CliHelp, HelpShowsEverySubcommandWithAnExampleAndVersionPrintsIt) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   const std::string text(help.out.begin(), help.out.end());
-  for (const char* example : {"cfgcodec encode ", "cfgcodec decode ", "cfgcodec check "})
+  for (const char* example : {"cfgcodec encode ", "cfgcodec decode ", "cfgcodec check ", "cfgcodec edit ",
+                              "cfgcodec get ", "cfgcodec set "})
     EXPECT_NE(text.find(example), std::string::npos) << example << " missing from\n" << text;
   // Nobody should take the scrambling for protection, or a decode's success
   // for proof that the key was right.
@@ -418,6 +419,13 @@ TEST(CliHelp, HelpShowsEverySubcommandWithAnExampleAndVersionPrintsIt) {
     EXPECT_NE(subText.find(std::string("Example:\n  cfgcodec ") + command), std::string::npos)
         << subText;
     EXPECT_NE(subText.find("/dev/stdin"), std::string::npos) << subText;
+  }
+  for (const char* command : {"edit", "show", "get", "set"}) {
+    const RunResult sub = RunCfgcodec({command, "--help"});
+    EXPECT_EQ(sub.status, 0);
+    const std::string subText(sub.out.begin(), sub.out.end());
+    EXPECT_NE(subText.find(std::string("Example:\n  cfgcodec ") + command), std::string::npos)
+        << subText;
   }
 
   const RunResult version = RunCfgcodec({"--version"});

@@ -74,6 +74,8 @@ struct Sandbox {
   FolderState initial;
   Sandbox() {
     ::unsetenv(kScrambleKeyVariable);
+    // edit runs an editor: one that saves nothing and returns at once.
+    ::setenv("VISUAL", "true", 1);
     std::filesystem::current_path(dir.path());
   }
   void Reset() {

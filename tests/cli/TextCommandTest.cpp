@@ -1,0 +1,251 @@
+// show, get and set as users run them, on every system: the same answers for
+// an encoded file and its plain text, the file written back in the form it
+// had and left untouched when nothing changes, refusals that write nothing,
+// and what each failure says. The INI rules themselves are table-tested on
+// the reader and writer (tests/system/IniTextTest.cpp).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "codec/file/ConfigCodec.h"
+#include "ProgramRunner.h"
+#include "TempDir.h"
+
+using namespace cfgcodec;
+
+namespace {
+
+constexpr std::uint32_t kKey = 0x1234ABCDu;
+constexpr char kKeyText[] = "0x1234ABCD";
+
+const std::string kSettings =
+    "; board settings\n"
+    "[Network]\n"
+    "Timeout = 5\n"
+    "Name=\"board one\"\n"
+    "\n"
+    "[Display]\n"
+    "Mode=ext;vga\n";
+
+std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
+enum class Form { Plain, Encoded };
+
+struct FormCase {
+  Form form;
+  const char* name;
+};
+
+constexpr FormCase kForms[] = {{Form::Plain, "plain"}, {Form::Encoded, "encoded"}};
+
+// The file as it is stored in `form`, encoded with kKey.
+Bytes Stored(const std::string& text, Form form) {
+  return form == Form::Encoded ? LibraryEncode(ToBytes(text), kKey) : ToBytes(text);
+}
+
+RunResult RunWithKey(std::vector<std::string> args, const RunOptions& options = {}) {
+  args.insert(args.begin() + 1, {"--key", kKeyText});
+  return RunCfgcodec(args, options);
+}
+
+TEST(CliShow, WritesEachFilesTextDecodedOrAsItIs) {
+  TempDir dir;
+  WriteBytes(dir.file("a.cfg"), Stored(kSettings, Form::Encoded));
+  WriteBytes(dir.file("b.ini"), Stored("[Plain]\nx=1\n", Form::Plain));
+  const RunResult r = RunWithKey({"show", dir.file("a.cfg"), dir.file("b.ini")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Text(r.out), kSettings + "[Plain]\nx=1\n");
+
+  RunOptions piped;
+  piped.input = Stored(kSettings, Form::Encoded);
+  const RunResult fromStdin = RunWithKey({"show", "-"}, piped);
+  EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
+  EXPECT_EQ(Text(fromStdin.out), kSettings);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.cfg", "b.ini"}));
+}
+
+TEST(CliShow, ADamagedOrMissingFileFailsAndTheOthersAreStillShown) {
+  TempDir dir;
+  Bytes damaged = Stored(kSettings, Form::Encoded);
+  damaged.back() ^= 0x01;
+  WriteBytes(dir.file("damaged.cfg"), damaged);
+  WriteBytes(dir.file("truncated.cfg"), {0x8A, 0xC3, 0x00});
+  WriteBytes(dir.file("good.cfg"), Stored("[S]\nk=v\n", Form::Encoded));
+  const RunResult r = RunWithKey({"show", dir.file("damaged.cfg"), dir.file("good.cfg"), dir.file("truncated.cfg"),
+                           dir.file("missing.cfg")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Text(r.out), "[S]\nk=v\n");
+  EXPECT_EQ(r.err, "cfgcodec: " + dir.file("damaged.cfg") + ": checksum mismatch\n"
+                   "cfgcodec: " + dir.file("truncated.cfg") + ": header truncated\n"
+                   "cfgcodec: " + dir.file("missing.cfg") + ": cannot read the input: " +
+                       OpenFailureText(dir.file("missing.cfg")) + "\n");
+}
+
+struct GetCase {
+  const char* name;
+  std::vector<std::string> names;  // SECTION and KEY, as given
+  int status;
+  std::string out;
+  std::string err;  // after "cfgcodec: FILE: "
+};
+
+TEST(CliGet, AnswersAlikeForEncodedAndPlainFiles) {
+  const GetCase cases[] = {
+      {"value", {"Network", "Timeout"}, 0, "5\n", ""},
+      {"names in another case", {"NETWORK", "timeout"}, 0, "5\n", ""},
+      {"quoted value loses its quotes", {"Network", "Name"}, 0, "board one\n", ""},
+      {"semicolon inside a value", {"Display", "Mode"}, 0, "ext;vga\n", ""},
+      {"section names", {}, 0, "Network\nDisplay\n", ""},
+      {"key names", {"network"}, 0, "Timeout\nName\n", ""},
+      {"missing key", {"Network", "Retries"}, 1, "", "no key Retries in section [Network]"},
+      {"missing section", {"Serial", "Baud"}, 1, "", "no key Baud in section [Serial]"},
+      {"key names of a missing section", {"Serial"}, 1, "", "no section [Serial]"},
+  };
+  for (const FormCase& form : kForms) {
+    TempDir dir;
+    const std::string file = dir.file("device.cfg");
+    WriteBytes(file, Stored(kSettings, form.form));
+    for (const GetCase& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + ": " + c.name);
+      std::vector<std::string> args{"get", file};
+      args.insert(args.end(), c.names.begin(), c.names.end());
+      const RunResult r = RunWithKey(args);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(Text(r.out), c.out);
+      EXPECT_EQ(r.err, c.err.empty() ? "" : "cfgcodec: " + file + ": " + c.err + "\n");
+    }
+    EXPECT_EQ(ReadBytes(file), Stored(kSettings, form.form));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"device.cfg"});
+  }
+
+  RunOptions piped;
+  piped.input = Stored(kSettings, Form::Encoded);
+  const RunResult fromStdin = RunWithKey({"get", "-", "Network", "Timeout"}, piped);
+  EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
+  EXPECT_EQ(Text(fromStdin.out), "5\n");
+}
+
+struct SetCase {
+  const char* name;
+  std::vector<std::string> setting;  // SECTION KEY VALUE
+  std::string expected;              // the whole text afterwards, written by hand
+};
+
+TEST(CliSet, ChangesOnlyTheValueAndKeepsTheFilesForm) {
+  const SetCase cases[] = {
+      {"existing value, spaces around it kept",
+       {"network", "TIMEOUT", "30"},
+       "; board settings\n[Network]\nTimeout = 30\nName=\"board one\"\n\n[Display]\nMode=ext;vga\n"},
+      {"new key after the section's last key",
+       {"Network", "Retries", "3"},
+       "; board settings\n[Network]\nTimeout = 5\nName=\"board one\"\nRetries=3\n\n[Display]\nMode=ext;vga\n"},
+      {"new section at the end",
+       {"Serial", "Baud", "9600"},
+       kSettings + "[Serial]\nBaud=9600\n"},
+      {"empty value",
+       {"Display", "Mode", ""},
+       "; board settings\n[Network]\nTimeout = 5\nName=\"board one\"\n\n[Display]\nMode=\n"},
+      {"value holding = and ;",
+       {"Display", "Mode", "a=b; c"},
+       "; board settings\n[Network]\nTimeout = 5\nName=\"board one\"\n\n[Display]\nMode=a=b; c\n"},
+  };
+  for (const FormCase& form : kForms) {
+    for (const SetCase& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + ": " + c.name);
+      TempDir dir;
+      const std::string file = dir.file("device.cfg");
+      WriteBytes(file, Stored(kSettings, form.form));
+      const RunResult r = RunWithKey({"set", file, c.setting[0], c.setting[1], c.setting[2]});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(r.out.empty());
+      EXPECT_EQ(ReadBytes(file), Stored(c.expected, form.form)) << Text(ReadBytes(file));
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"device.cfg"});
+    }
+  }
+}
+
+TEST(CliSet, AValueAlreadySetLeavesTheFileUntouched) {
+  TempDir dir;
+  const std::string file = dir.file("device.cfg");
+  WriteBytes(file, Stored(kSettings, Form::Encoded));
+  const auto before = std::filesystem::last_write_time(file);
+  // A rewrite would give the file a new modification time; make sure the
+  // clock has visibly moved past the old one first.
+  const auto moved = before - std::chrono::hours(1);
+  std::filesystem::last_write_time(file, moved);
+  const RunResult r = RunWithKey({"set", file, "Network", "Timeout", "5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::filesystem::last_write_time(file), moved);
+  EXPECT_EQ(ReadBytes(file), Stored(kSettings, Form::Encoded));
+}
+
+TEST(CliSet, TheKeyDecodesAndEncodesAlike) {
+  TempDir dir;
+  const std::string file = dir.file("device.cfg");
+  WriteBytes(file, LibraryEncode(ToBytes("[S]\nk=1\n"), 0xBEEFu));
+  RunOptions options;
+  options.env = {{"CFGCODEC_KEY", "BEEF"}};
+  const RunResult r = RunCfgcodec({"set", file, "S", "k", "2"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(file), LibraryEncode(ToBytes("[S]\nk=2\n"), 0xBEEFu));
+}
+
+struct RefusedSetCase {
+  const char* name;
+  std::vector<std::string> args;  // "FILE" stands for the scratch file
+  int status;
+  std::string err;  // the whole message; "FILE" stands for the path
+};
+
+TEST(CliSet, RefusalsAndFailuresWriteNothing) {
+  const RefusedSetCase cases[] = {
+      {"value with a line feed", {"set", "FILE", "S", "k", "1\n[Evil]"}, 2,
+       "cfgcodec: set: a value cannot hold a line feed"},
+      {"key with =", {"set", "FILE", "S", "a=b", "1"}, 2, "cfgcodec: set: a key name cannot hold '='"},
+      {"section with ]", {"set", "FILE", "S]x", "k", "1"}, 2, "cfgcodec: set: a section name cannot hold ']'"},
+      {"key starting with ;", {"set", "FILE", "S", ";k", "1"}, 2,
+       "cfgcodec: set: a key name cannot start with ';'"},
+      {"standard input", {"set", "-", "S", "k", "1"}, 2,
+       "cfgcodec: standard input: cannot be changed in place; name the file"},
+      {"missing value", {"set", "FILE", "S", "k"}, 2, ""},
+  };
+  for (const RefusedSetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = dir.file("device.cfg");
+    WriteBytes(file, Stored("[S]\nk=0\n", Form::Encoded));
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg == "FILE" ? file : arg);
+    const RunResult r = RunWithKey(args);
+    EXPECT_EQ(r.status, c.status);
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err + "\n");
+    }
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(ReadBytes(file), Stored("[S]\nk=0\n", Form::Encoded));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"device.cfg"});
+  }
+}
+
+TEST(CliSet, AMissingOrDamagedFileIsAnErrorAndStaysAsItWas) {
+  TempDir dir;
+  const RunResult missing = RunWithKey({"set", dir.file("missing.cfg"), "S", "k", "1"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "cfgcodec: " + dir.file("missing.cfg") + ": cannot read the input: " +
+                             OpenFailureText(dir.file("missing.cfg")) + "\n");
+  EXPECT_TRUE(dir.entries().empty());
+
+  Bytes damaged = Stored("[S]\nk=0\n", Form::Encoded);
+  damaged[6] ^= 0x40;
+  WriteBytes(dir.file("damaged.cfg"), damaged);
+  const RunResult r = RunWithKey({"set", dir.file("damaged.cfg"), "S", "k", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "cfgcodec: " + dir.file("damaged.cfg") + ": checksum mismatch\n");
+  EXPECT_EQ(ReadBytes(dir.file("damaged.cfg")), damaged);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"damaged.cfg"});
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# git shows encoded files as their text: a scratch repository set up exactly
+# as the README says (a .gitattributes line and diff.cfgcodec.textconv set to
+# "cfgcodec show"), with one encoded and one plain file under the same
+# attribute. A change made with `cfgcodec set` must show in `git diff` as the
+# changed line, for both files, and nothing about binary files.
+#
+#   git-textconv.sh BIN_DIR     (the folder holding cfgcodec)
+set -euo pipefail
+
+bin_dir=$(cd "$1" && pwd)
+command -v git >/dev/null || { echo "git is not installed" >&2; exit 1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+
+# The user's and the machine's git settings stay out of it.
+export HOME=$scratch GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
+export PATH="$bin_dir:$PATH"
+unset CFGCODEC_KEY
+
+git init -q repo
+cd repo
+git config user.name test
+git config user.email test@example.invalid
+printf '*.cfg diff=cfgcodec\n' > .gitattributes
+git config diff.cfgcodec.textconv "cfgcodec show"
+
+printf '[Network]\nTimeout=5\nName=board\n' > plain.tmp
+cfgcodec encode -o device.cfg plain.tmp
+printf '[Notes]\nOwner=lab\n' > notes.cfg   # plain, yet under the same attribute
+rm plain.tmp
+git add .gitattributes device.cfg notes.cfg
+git commit -q -m start
+
+cfgcodec set device.cfg Network Timeout 30
+cfgcodec set notes.cfg Notes Owner desk
+[ "$(head -c 2 device.cfg | od -An -tx1 | tr -d ' ')" = 8ac3 ] || { echo "device.cfg is no longer encoded" >&2; exit 1; }
+
+diff=$(git diff)
+fail=0
+expect() {
+  grep -qxF -- "$1" <<<"$diff" || { echo "git diff lacks the line: $1" >&2; fail=1; }
+}
+expect '-Timeout=5'
+expect '+Timeout=30'
+expect '-Owner=lab'
+expect '+Owner=desk'
+if grep -q 'Binary files' <<<"$diff"; then
+  echo "git diff still calls a file binary" >&2
+  fail=1
+fi
+# Without the textconv git compares the scrambled bytes: the set-up is what
+# makes the change readable.
+git config --unset diff.cfgcodec.textconv
+if grep -qxF -- '+Timeout=30' <<<"$(git diff -- device.cfg)"; then
+  echo "the change of device.cfg shows even without the textconv; the test proves nothing" >&2
+  fail=1
+fi
+if [ $fail != 0 ]; then
+  printf '%s\n' "--- git diff was:" "$diff" >&2
+  exit 1
+fi
+echo "git diff shows the decoded change of device.cfg and the plain change of notes.cfg"

@@ -1,19 +1,39 @@
 # Entry points for people and CI. `make test` sets up a fresh Debian 12
 # machine, builds everything with warnings as errors and runs the whole suite,
 # once under AddressSanitizer and UndefinedBehaviorSanitizer, then plainly.
+# `make` alone lists the targets; nothing is installed or built without a name.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 180
+GUI_BUILD     ?= build-gui
+BENCH_BUILD   ?= build-bench
+PACKAGE_BUILD ?= build-package
+# For `make install`: the prefix (default: the one the build was configured
+# with, /usr/local) and a staging root.
+PREFIX  ?=
+DESTDIR ?=
 
-# Debian packages the build, the tests and the benchmarks need.
+# Debian packages the build, the tests and the benchmarks need (the package
+# tests build a .deb and run lintian on it; the command-line tests run git).
 PACKAGES := cmake ninja-build g++ pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libcli11-dev \
             qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
             xvfb xauth xdotool hyperfine time clang libclang-rt-14-dev valgrind \
-            acl attr strace
+            acl attr strace git bash-completion dpkg-dev file lintian
+
+# What the programs alone need, for `make run` and `make package`: no test,
+# fuzzing or benchmark tools. CLI11 (headers only) because the command-line
+# program is configured in every build.
+RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
+                libcli11-dev
+# The Debian package on top: dpkg-shlibdeps (dpkg-dev) and `file` find the
+# libraries the programs link, lintian checks the result.
+PACKAGE_PACKAGES := $(RUN_PACKAGES) dpkg-dev file lintian
+# `make package-check` installs the package and opens its window on Xvfb.
+PACKAGE_CHECK_PACKAGES := $(PACKAGE_PACKAGES) xvfb xauth xdotool
 
 # Debian packages the Windows cross build needs on top of those: MinGW-w64's
 # posix-threads GCC and its static zlib, the 64-bit Wine that runs the tests,
@@ -31,9 +51,49 @@ WINDOWS_CMAKE_ARGS ?=
 WINE_PREFIX = $(abspath $(WINDOWS_BUILD))/wine-prefix
 DIST ?= dist
 PROJECT_VERSION = $(shell sed -nE 's/^project.cfgcodec VERSION ([0-9][0-9.]*).*/\1/p' CMakeLists.txt)
+DEB_ARCH = $(shell dpkg --print-architecture)
+DEB_FILE = $(DIST)/cfgcodec_$(PROJECT_VERSION)_$(DEB_ARCH).deb
 
-.PHONY: deps configure build run test test-asan test-plain bench fuzz-build test-fuzz fuzz \
-        deps-windows windows-build test-wine windows
+# The tests `make check` leaves out: the slow and the special ones (fault
+# injection, fuzzing, Valgrind, a real X server, Wine) and the command-line
+# programs run end to end (label e2e).
+CHECK_EXCLUDE := fault|fuzz|memcheck|xvfb|wine|e2e
+
+# The cmake arguments of each build folder. They are recursive variables so
+# that dpkg-buildflags, installed by the package target's own prerequisite,
+# is asked only when that folder is configured.
+PLAIN_ARGS   = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_BENCH=OFF $(CMAKE_ARGS)
+ASAN_ARGS    = -DCMAKE_BUILD_TYPE=Debug -DCFGCODEC_SANITIZE=ON $(CMAKE_ARGS)
+FUZZ_ARGS    = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCFGCODEC_FUZZ=ON \
+               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_BUILD_BENCH=OFF $(CMAKE_ARGS)
+GUI_ARGS     = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_TESTS=OFF -DCFGCODEC_BUILD_BENCH=OFF \
+               $(CMAKE_ARGS)
+BENCH_ARGS   = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_BENCH=ON -DCFGCODEC_BUILD_TESTS=OFF \
+               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_SANITIZE=OFF $(CMAKE_ARGS)
+# Debian's hardening flags (fortified functions, stack protector, full RELRO,
+# immediate binding), as a Debian build of the package would use them.
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+PACKAGE_ARGS = -DCMAKE_BUILD_TYPE=Release -DCFGCODEC_BUILD_TESTS=OFF -DCFGCODEC_BUILD_BENCH=OFF \
+               -DCMAKE_INSTALL_PREFIX=/usr \
+               "-DCMAKE_CXX_FLAGS=$(shell $(PACKAGE_FLAGS) CPPFLAGS) $(shell $(PACKAGE_FLAGS) CXXFLAGS)" \
+               "-DCMAKE_EXE_LINKER_FLAGS=$(shell $(PACKAGE_FLAGS) LDFLAGS)" $(CMAKE_ARGS)
+WINDOWS_ARGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+               -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+               -DCFGCODEC_WINDOWS_DEPS:PATH=$(abspath $(WINDOWS_DEPS_PREFIX)) \
+               -DCFGCODEC_WINEPREFIX:PATH=$(WINE_PREFIX) \
+               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_BUILD_BENCH=OFF $(WINDOWS_CMAKE_ARGS)
+
+.DEFAULT_GOAL := help
+.PHONY: help deps deps-run deps-package deps-windows configure build check run install test test-asan \
+        test-plain bench fuzz-build test-fuzz fuzz windows-build test-wine windows \
+        package test-package package-check clean
+
+# `make help`: each target of this file that has a "## " line above it.
+help:
+	@echo "Targets (make TARGET; JOBS=N sets the parallel jobs, CMAKE_ARGS adds cmake options):"
+	@awk '/^## / { text = substr($$0, 4); next } \
+	     /^[a-z][a-z-]*:/ && text { sub(/:.*/, ""); printf "  %-14s %s\n", $$0, text } { text = "" }' \
+	  $(firstword $(MAKEFILE_LIST))
 
 # Installs the Debian packages of $(1) that are missing: as root with
 # apt-get, otherwise it prints the command to run and fails.
@@ -54,86 +114,150 @@ define install-missing
 	fi
 endef
 
+# Configures the build folder $(1) with the cmake arguments $(2) unless it
+# was configured with exactly these before: they are kept in
+# $(1)/.configure-args once cmake has succeeded with them, and cmake runs again
+# when they differ or CMakeCache.txt is gone. (The build itself reruns cmake
+# whenever a CMakeLists.txt changes.)
+quote = '$(subst ','\'',$(1))'
+define configure-once
+	@args=$(call quote,-S . -B $(1) -G Ninja $(strip $(2))); stamp='$(1)/.configure-args'; \
+	if [ -f '$(1)/CMakeCache.txt' ] && [ "$$(cat "$$stamp" 2>/dev/null)" = "$$args" ]; then \
+	  echo "$(1): configured already with these options"; \
+	else \
+	  rm -f "$$stamp"; echo "cmake $$args"; \
+	  eval "cmake $$args" && printf '%s\n' "$$args" > "$$stamp"; \
+	fi
+endef
+
+## Install the Debian packages the build and every test need (as root)
 deps:
 	$(call install-missing,$(PACKAGES))
 
+deps-run:
+	$(call install-missing,$(RUN_PACKAGES))
+
+deps-package:
+	$(call install-missing,$(PACKAGE_PACKAGES))
+
+## Install the Debian packages the Windows build and its tests need (as root)
 deps-windows:
 	$(call install-missing,$(WINDOWS_PACKAGES))
 
+## Configure the plain build in build/ (again only when its options change)
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	$(call configure-once,$(BUILD),$(PLAIN_ARGS))
 
+## Build everything in build/: libraries, programs, tests
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Opens the window program on the desktop this is run from.
-run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target cfgcodec-gui
+## Run the fast unit tests of the plain build (seconds)
+check: build
+	cd $(BUILD) && ctest -j $(JOBS) -LE '$(CHECK_EXCLUDE)' --output-on-failure
+
+## Build the window program alone (build-gui/) and open it on this desktop
+run: deps-run
+	$(call configure-once,$(GUI_BUILD),$(GUI_ARGS))
+	cmake --build $(GUI_BUILD) -j $(JOBS) --target cfgcodec-gui
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "No desktop to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)."; \
 	  exit 1; \
 	fi
-	$(BUILD)/bin/cfgcodec-gui
+	$(GUI_BUILD)/bin/cfgcodec-gui
 
+## Install the plain build (PREFIX=... and DESTDIR=... may be given)
+install: build
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) $(if $(PREFIX),--prefix '$(PREFIX)')
+
+## Build in build-asan/ and run every test under ASan and UBSan
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCFGCODEC_SANITIZE=ON $(CMAKE_ARGS)
+	$(call configure-once,$(ASAN_BUILD),$(ASAN_ARGS))
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest -j $(JOBS) --output-on-failure
 
+## Run every test of the plain build
 test-plain: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 
 # The libFuzzer targets of tests/fuzz need clang, so they get their own folder.
 fuzz-build: deps
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DCFGCODEC_FUZZ=ON -DCFGCODEC_BUILD_GUI=OFF \
-	  -DCFGCODEC_BUILD_BENCH=OFF $(CMAKE_ARGS)
+	$(call configure-once,$(FUZZ_BUILD),$(FUZZ_ARGS))
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # A few seconds of each fuzz target over its seed corpus, as part of `make test`.
+## Run each fuzz target for a few seconds (build-fuzz/, clang)
 test-fuzz: fuzz-build
 	cd $(FUZZ_BUILD) && ctest -L fuzz -j $(JOBS) --output-on-failure
 
 # Every fuzz target for FUZZ_SECONDS (default 3 minutes), one after another,
 # each in libFuzzer's fork mode over all $(JOBS) cores; each keeps its growing
 # corpus in $(FUZZ_BUILD)/tests/fuzz/scratch/<target>-long.
+## Run every fuzz target for FUZZ_SECONDS (default 180) on every core
 fuzz: fuzz-build
 	cd $(FUZZ_BUILD) && CFGCODEC_FUZZ_SECONDS=$(FUZZ_SECONDS) CFGCODEC_FUZZ_FORKS=$(JOBS) \
 	  ctest -L fuzz -j 1 --output-on-failure; \
 	  status=$$?; cat tests/fuzz/scratch/*-long/summary.txt; exit $$status
 
 # CRC-32 and scramble micro-benchmarks (Google Benchmark, against zlib and
-# libdeflate), then whole 1 GiB files against dd and cp (bench/files.sh).
-# Figures and method: bench/README.md.
+# libdeflate), then whole 1 GiB files against dd and cp and batches of small
+# files against cp -r (bench/files.sh, which runs bench/many.sh), in a build
+# folder of their own. Figures and method: bench/README.md.
+## Build the benchmarks in build-bench/ and run them (many minutes)
 bench: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_BENCH=ON \
-	  -DCFGCODEC_SANITIZE=OFF $(CMAKE_ARGS)
-	cmake --build $(BUILD) -j $(JOBS)
-	$(BUILD)/bin/cfgcodec_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+	$(call configure-once,$(BENCH_BUILD),$(BENCH_ARGS))
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	$(BENCH_BUILD)/bin/cfgcodec_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.2
-	bash bench/files.sh $(BUILD)
+	bash bench/files.sh $(BENCH_BUILD)
 
 # The plain run comes last so CTest's summary of it closes the output.
+## Install what is missing, build everything, run every test
 test: test-asan
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-wine
+	$(MAKE) --no-print-directory test-package
 	$(MAKE) --no-print-directory test-plain
+
+# The Debian package: the programs alone built in $(PACKAGE_BUILD)/ (Release,
+# Debian's hardening flags, prefix /usr), packed by CPack into
+# $(DEB_FILE). The .deb reaches $(DIST)/ whole or not at all.
+## Build the Debian package dist/cfgcodec_<version>_<arch>.deb (build-package/)
+package: deps-package
+	@[ -n "$(PROJECT_VERSION)" ] || { echo "package: no project version found in CMakeLists.txt" >&2; exit 1; }
+	$(call configure-once,$(PACKAGE_BUILD),$(PACKAGE_ARGS))
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/*.deb
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	mkdir -p $(DIST)
+	cp $(PACKAGE_BUILD)/$(notdir $(DEB_FILE)) $(DEB_FILE).tmp && mv $(DEB_FILE).tmp $(DEB_FILE)
+	@echo "Package: $(DEB_FILE)"
+
+# Part of `make test`: the package's contents, its cfgcodec run from an
+# unpacked copy, and lintian; the machine's installed packages are untouched.
+## Build the package and check its contents, its cfgcodec and lintian's verdict
+test-package: deps package
+	bash tests/package/check-deb.sh $(DEB_FILE) $(PROJECT_VERSION)
+
+## Install the package, open its window on Xvfb, remove it, check nothing is left (root)
+package-check: package
+	$(call install-missing,$(PACKAGE_CHECK_PACKAGES))
+	bash tests/package/package-check.sh $(DEB_FILE) $(PROJECT_VERSION)
 
 # Windows x86-64, cross-built with MinGW-w64 into $(WINDOWS_BUILD): the libraries,
 # cfgcodec.exe and the native window program cfgcodec-gui.exe (Qt is not
 # packaged for MinGW; CFGCODEC_BUILD_GUI is the Qt window's switch).
 # GoogleTest and CLI11 for Windows go to $(WINDOWS_DEPS_PREFIX) once.
+## Cross-build the Windows programs and tests in build-windows/
 windows-build: deps-windows
 	sh cmake/windows-deps.sh $(WINDOWS_DEPS_PREFIX)
-	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
-	  -DCFGCODEC_WINDOWS_DEPS:PATH=$(abspath $(WINDOWS_DEPS_PREFIX)) -DCFGCODEC_WINEPREFIX:PATH=$(WINE_PREFIX) \
-	  -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_BUILD_BENCH=OFF $(WINDOWS_CMAKE_ARGS)
+	$(call configure-once,$(WINDOWS_BUILD),$(WINDOWS_ARGS))
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The tests labelled `wine`, each run under 64-bit Wine. The wineserver is
 # booted before CTest and stopped after it (see cmake/wine-session.sh for why);
 # a machine that cannot run Wine at all skips them with one line.
+## Run the Windows test suite under Wine
 test-wine: windows-build
 	@reason=$$(sh cmake/wine-session.sh start --wineprefix=$(WINE_PREFIX) 2>&1); status=$$?; \
 	if [ $$status = 3 ]; then \
@@ -151,7 +275,13 @@ test-wine: windows-build
 # dist/cfgcodec-<version>-windows-x86_64-setup.exe, a 64-bit installer of the
 # same files with a Start-menu entry and an uninstaller (the test
 # app_installer_wine installs and uninstalls one under Wine).
+## Build the Windows zip and installer in dist/
 windows: windows-build
 	@[ -n "$(PROJECT_VERSION)" ] || { echo "windows: no project version found in CMakeLists.txt" >&2; exit 1; }
 	sh cmake/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip README.md \
 	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64-setup.exe
+
+## Remove every build folder this file makes, and dist/
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(GUI_BUILD) $(BENCH_BUILD) \
+	  $(PACKAGE_BUILD) $(DIST)

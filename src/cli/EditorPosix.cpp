@@ -1,0 +1,231 @@
+// POSIX side of edit: $VISUAL and $EDITOR split as a shell splits words (and
+// nothing more), the editor started with posix_spawnp while this process
+// ignores Ctrl-C, and the private temporary file made with mkostemps.
+#include "cli/Editor.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+#include "codec/file/FileIo.h"
+
+extern char** environ;
+
+namespace cfgcodec {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Inside double quotes a backslash escapes only these; before anything else it
+// is an ordinary character.
+bool EscapedInDoubleQuotes(char c) { return c == '\\' || c == '"' || c == '$' || c == '`' || c == '\n'; }
+
+// The signals a terminal sends to its foreground group and that are the
+// editor's to act on while it runs.
+constexpr std::array<int, 2> kKeyboardSignals{SIGINT, SIGQUIT};
+
+// Ignores the keyboard's signals while it lives, and lets SIGCHLD be
+// delivered so the editor's status can be waited for even when this process
+// was started with it ignored; restores all three as they were.
+class EditorSignals {
+ public:
+  EditorSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < kKeyboardSignals.size(); ++i)
+      saved_[i] = ::sigaction(kKeyboardSignals[i], &ignore, &previous_[i]) == 0;
+    struct sigaction deliver {};
+    deliver.sa_handler = SIG_DFL;
+    ::sigemptyset(&deliver.sa_mask);
+    savedChild_ = ::sigaction(SIGCHLD, &deliver, &previousChild_) == 0;
+  }
+  ~EditorSignals() {
+    if (savedChild_) ::sigaction(SIGCHLD, &previousChild_, nullptr);
+    for (std::size_t i = 0; i < kKeyboardSignals.size(); ++i)
+      if (saved_[i]) ::sigaction(kKeyboardSignals[i], &previous_[i], nullptr);
+  }
+  EditorSignals(const EditorSignals&) = delete;
+  EditorSignals& operator=(const EditorSignals&) = delete;
+
+ private:
+  std::array<struct sigaction, kKeyboardSignals.size()> previous_{};
+  std::array<bool, kKeyboardSignals.size()> saved_{};
+  struct sigaction previousChild_ {};
+  bool savedChild_ = false;
+};
+
+// posix_spawnattr_t, destroyed with its owner.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() : ok_(::posix_spawnattr_init(&attributes_) == 0) {}
+  ~SpawnAttributes() {
+    if (ok_) ::posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  bool ok() const { return ok_; }
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+  bool ok_;
+};
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+EditorChoice ChooseEditor() {
+  for (const char* variable : {"VISUAL", "EDITOR"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return {variable, value};
+  }
+  return {"", "vi"};
+}
+
+std::optional<EditorCommand> ParseEditorCommand(const std::string& text, std::string& problem) {
+  enum class Quote { None, Single, Double };
+  Quote quote = Quote::None;
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;  // a word has begun, even if it may stay empty ('')
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool hasNext = i + 1 < text.size();
+    if (quote == Quote::Single) {
+      if (c == '\'')
+        quote = Quote::None;
+      else
+        word += c;
+    } else if (quote == Quote::Double) {
+      if (c == '"') {
+        quote = Quote::None;
+      } else if (c == '\\' && hasNext && EscapedInDoubleQuotes(text[i + 1])) {
+        // A backslash and a line end vanish together, as a line continuation.
+        if (text[++i] != '\n') word += text[i];
+      } else {
+        word += c;
+      }
+    } else if (IsBlank(c)) {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else if (c == '\\' && hasNext && text[i + 1] == '\n') {
+      ++i;
+    } else {
+      inWord = true;
+      if (c == '\'')
+        quote = Quote::Single;
+      else if (c == '"')
+        quote = Quote::Double;
+      else if (c == '\\' && hasNext)
+        word += text[++i];
+      else
+        word += c;  // a backslash at the very end stays, as sh -c keeps it
+    }
+  }
+  if (quote != Quote::None) {
+    problem = quote == Quote::Single ? "the editor command has a ' without its closing '"
+                                     : "the editor command has a \" without its closing \"";
+    return std::nullopt;
+  }
+  if (inWord) words.push_back(std::move(word));
+  if (words.empty()) {
+    problem = "the editor command names no program";
+    return std::nullopt;
+  }
+  EditorCommand command;
+  command.program = words.front();
+  command.words = std::move(words);
+  return command;
+}
+
+EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
+  std::vector<std::string> argv = command.words;
+  argv.push_back(file);
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+
+  // The editor gets the keyboard's signals at their defaults, whatever this
+  // process does with them meanwhile; so do the signals main() ignores for
+  // its own writes, which an exec would otherwise pass on as ignored.
+  SpawnAttributes attributes;
+  if (!attributes.ok()) return {EditorOutcome::Kind::NotStarted, ENOMEM, 0};
+  sigset_t defaults;
+  ::sigemptyset(&defaults);
+  for (const int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ}) ::sigaddset(&defaults, signal);
+  ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
+  ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF);
+
+  // Ignored before the editor exists, so a Ctrl-C typed as it starts cannot
+  // end this process and leave the editor without anyone waiting for it.
+  const EditorSignals signals;
+  pid_t pid = 0;
+  const int started = ::posix_spawnp(&pid, pointers[0], nullptr, attributes.get(), pointers.data(), environ);
+  if (started != 0) return {EditorOutcome::Kind::NotStarted, started, 0};
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return {EditorOutcome::Kind::Unknown, errno, 0};
+  }
+  if (WIFSIGNALED(status))
+    return {EditorOutcome::Kind::Signalled, 0, static_cast<std::uint32_t>(WTERMSIG(status))};
+  return {EditorOutcome::Kind::Exited, 0, static_cast<std::uint32_t>(WEXITSTATUS(status))};
+}
+
+std::optional<std::string> CreatePrivateFile(const std::string& folder, const std::string& prefix,
+                                             const std::string& suffix, std::span<const std::uint8_t> content,
+                                             int& error) {
+  std::string pattern = JoinPath(folder, prefix + "XXXXXX" + suffix);
+  FileHandle handle(::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
+  if (!handle.valid()) {
+    error = errno;
+    return std::nullopt;
+  }
+  // mkostemps asks for 0600 but the umask may take more away; the owner must
+  // keep both, and nobody else may have any.
+  const bool written = ::fchmod(handle.get(), S_IRUSR | S_IWUSR) == 0 &&
+                       WriteFully(handle.get(), content.data(), content.size()) && handle.close();
+  if (!written) {
+    error = LastSystemError();
+    handle.close();
+    ::unlink(pattern.c_str());
+    return std::nullopt;
+  }
+  return pattern;
+}
+
+bool RemoveFile(const std::string& path, int& error) {
+  if (::unlink(path.c_str()) == 0) return true;
+  error = errno;
+  return false;
+}
+
+bool IsMissingFileError(int error) { return error == ENOENT; }
+
+bool ParentFolderExists(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace cfgcodec

@@ -1,0 +1,220 @@
+// Windows side of edit: %VISUAL% and %EDITOR% as the start of a command line
+// the file is appended to, quoted the way the C runtime splits arguments; the
+// editor started with CreateProcessW while Ctrl-C is left to it; the private
+// temporary file made with CREATE_NEW under a random name.
+#include "cli/Editor.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+
+#include <random>
+#include <utility>
+
+#include "codec/file/FileIo.h"
+#include "codec/file/FileIoWin.h"
+
+namespace cfgcodec {
+
+namespace {
+
+// Owns one kernel handle.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+BOOL WINAPI IgnoreInterrupt(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
+
+// Keeps Ctrl-C and Ctrl-Break from ending this process while it lives. A
+// handler, not SetConsoleCtrlHandler(nullptr, TRUE): that flag is inherited
+// by every process started while it is set, so the editor would ignore them too.
+class InterruptsIgnored {
+ public:
+  InterruptsIgnored() : added_(::SetConsoleCtrlHandler(IgnoreInterrupt, TRUE) != 0) {}
+  ~InterruptsIgnored() {
+    if (added_) ::SetConsoleCtrlHandler(IgnoreInterrupt, FALSE);
+  }
+  InterruptsIgnored(const InterruptsIgnored&) = delete;
+  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+ private:
+  bool added_;
+};
+
+std::string Variable(const wchar_t* name) {
+  const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  const DWORD length = ::GetEnvironmentVariableW(name, value.data(), size);
+  if (length == 0 || length >= size) return {};
+  return NarrowText(value.data(), length);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// One argument quoted so that the C runtime's parser (and CommandLineToArgvW)
+// gives it back unchanged: backslashes double only before a quote.
+void AppendArgument(std::wstring& line, const std::wstring& argument) {
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return last == '\\' || last == '/' || last == ':' ? folder + name : folder + "\\" + name;
+}
+
+}  // namespace
+
+EditorChoice ChooseEditor() {
+  for (const char* variable : {"VISUAL", "EDITOR"}) {
+    const std::wstring wide(variable, variable + std::char_traits<char>::length(variable));
+    std::string value = Variable(wide.c_str());
+    if (!value.empty()) return {variable, std::move(value)};
+  }
+  return {"", "notepad"};
+}
+
+std::optional<EditorCommand> ParseEditorCommand(const std::string& text, std::string& problem) {
+  // The program is the first word as CreateProcess reads it: quoted up to the
+  // next quote, or else up to the first blank.
+  std::size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  std::string program;
+  if (start < text.size() && text[start] == '"') {
+    const std::size_t close = text.find('"', start + 1);
+    if (close == std::string::npos) {
+      problem = "the editor command has a \" without its closing \"";
+      return std::nullopt;
+    }
+    program = text.substr(start + 1, close - start - 1);
+  } else {
+    std::size_t end = start;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    program = text.substr(start, end - start);
+  }
+  if (program.empty()) {
+    problem = "the editor command names no program";
+    return std::nullopt;
+  }
+  EditorCommand command;
+  command.program = std::move(program);
+  command.commandLine = text;
+  return command;
+}
+
+EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
+  std::wstring line, wideFile;
+  if (!WidePath(command.commandLine, line) || !WidePath(file, wideFile))
+    return {EditorOutcome::Kind::NotStarted, static_cast<int>(::GetLastError()), 0};
+  line += L' ';
+  AppendArgument(line, wideFile);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  // Added before the editor exists, so a Ctrl-C typed as it starts cannot end
+  // this process and leave the editor without anyone waiting for it. Handles
+  // are inherited as the C runtime's spawn passes them: a console editor
+  // keeps the standard streams.
+  const InterruptsIgnored interrupts;
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+    return {EditorOutcome::Kind::NotStarted, static_cast<int>(::GetLastError()), 0};
+  const Handle process(info.hProcess), thread(info.hThread);
+  DWORD code = 0;
+  if (::WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0 ||
+      !::GetExitCodeProcess(process.get(), &code))
+    return {EditorOutcome::Kind::Unknown, static_cast<int>(::GetLastError()), 0};
+  return {EditorOutcome::Kind::Exited, 0, static_cast<std::uint32_t>(code)};
+}
+
+std::optional<std::string> CreatePrivateFile(const std::string& folder, const std::string& prefix,
+                                             const std::string& suffix, std::span<const std::uint8_t> content,
+                                             int& error) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device seed;
+  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  // The user's temporary folder is private to the user already; the file
+  // takes that folder's permissions.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
+    const std::string path = JoinPath(folder, name + suffix);
+    std::wstring wide;
+    if (!WidePath(path, wide)) {
+      error = static_cast<int>(::GetLastError());
+      return std::nullopt;
+    }
+    const HANDLE created =
+        ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+      error = static_cast<int>(::GetLastError());
+      if (error == ERROR_FILE_EXISTS) continue;
+      return std::nullopt;
+    }
+    FileHandle handle(AdoptHandle(created, _O_WRONLY | _O_BINARY));
+    const bool written = handle.valid() && WriteFully(handle.get(), content.data(), content.size()) && handle.close();
+    if (!written) {
+      error = LastSystemError();
+      handle.close();
+      ::DeleteFileW(wide.c_str());
+      return std::nullopt;
+    }
+    return path;
+  }
+  return std::nullopt;  // `error` is ERROR_FILE_EXISTS
+}
+
+bool RemoveFile(const std::string& path, int& error) {
+  std::wstring wide;
+  if (WidePath(path, wide) && ::DeleteFileW(wide.c_str())) return true;
+  error = static_cast<int>(::GetLastError());
+  return false;
+}
+
+bool IsMissingFileError(int error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool ParentFolderExists(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  std::string folder;
+  if (separator == std::string::npos)
+    folder = ".";
+  else if (path[separator] == ':' || separator == 0 || path[separator - 1] == ':')
+    folder = path.substr(0, separator + 1) + ".";  // a drive's current or root folder
+  else
+    folder = path.substr(0, separator);
+  std::wstring wide;
+  if (!WidePath(folder, wide)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+}  // namespace cfgcodec

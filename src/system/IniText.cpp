@@ -230,6 +230,9 @@ std::string IniSetValue(std::string_view text, std::string_view section, std::st
     result.append(text.substr(0, after.next));
     if (!after.HasLineEnd()) result.append(lineEnd);
     appendKeyLine();
+    // A lone CR right before the next line's LF would join them into one
+    // CRLF and swallow that (blank) line: this one line ends CRLF instead.
+    if (result.back() == '\r' && after.next < text.size() && text[after.next] == '\n') result.push_back('\n');
     result.append(text.substr(after.next));
     return result;
   }

@@ -62,7 +62,9 @@ std::string IniSetRefusal(std::string_view section, std::string_view key, std::s
 //    mark), as `[section]` and `key=value` lines;
 //  - the value is written trimmed, as given otherwise (quotes and all);
 //  - every line added ends with the line end of the text's first line, or
-//    `defaultLineEnd` when the text has none;
+//    `defaultLineEnd` when the text has none; only where that is a lone CR
+//    and the next line is an empty one ending LF (which the CR would join
+//    into one CRLF, losing that line) the added line ends CRLF;
 //  - every other byte stays as it was.
 std::string IniSetValue(std::string_view text, std::string_view section, std::string_view key,
                         std::string_view value, std::string_view defaultLineEnd);

@@ -150,6 +150,12 @@ const IniCase kCases[] = {
     Set("LineEnd_ExistingKeyKeepsItsEnd", "[s]\na=1\r\nb=2\n", "s", "a", "9", "[s]\na=9\r\nb=2\n"),
     Set("LineEnd_MixedKeptByteForByte", "[s]\r\na=1\nb=2\rc=3\r\n", "s", "b", "9",
         "[s]\r\na=1\nb=9\rc=3\r\n"),
+    Set("LineEnd_LoneCrBeforeBlankLfLineEndsCrlf", "[s]\ra=1\n\n[t]\r", "s", "k", "v",
+        "[s]\ra=1\nk=v\r\n\n[t]\r"),
+    Set("LineEnd_LoneCrAfterHeaderBeforeBlankLfLine", "[s]\r[t]\n\n", "t", "k", "v",
+        "[s]\r[t]\nk=v\r\n\n"),
+    Set("LineEnd_LoneCrBeforeNonBlankLineStaysCr", "[s]\ra=1\n;c\n", "s", "k", "v",
+        "[s]\ra=1\nk=v\r;c\n"),
     Set("LineEnd_DefaultWhenTextHasNone", "[s]", "s", "k", "v", "[s]\r\nk=v\r\n", "\r\n"),
 
     // No line end at the end of the text.

@@ -32,8 +32,9 @@ RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
 # The Debian package on top: dpkg-shlibdeps (dpkg-dev) and `file` find the
 # libraries the programs link, lintian checks the result.
 PACKAGE_PACKAGES := $(RUN_PACKAGES) dpkg-dev file lintian
-# `make package-check` installs the package and opens its window on Xvfb.
-PACKAGE_CHECK_PACKAGES := $(PACKAGE_PACKAGES) xvfb xauth xdotool
+# `make package-check` installs the package and opens its window on Xvfb; it
+# closes the window through libX11 from Python, as no window manager runs there.
+PACKAGE_CHECK_PACKAGES := $(PACKAGE_PACKAGES) xvfb xauth xdotool python3 bash-completion
 
 # Debian packages the Windows cross build needs on top of those: MinGW-w64's
 # posix-threads GCC and its static zlib, the 64-bit Wine that runs the tests,

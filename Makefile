@@ -56,9 +56,9 @@ DEB_ARCH = $(shell dpkg --print-architecture)
 DEB_FILE = $(DIST)/cfgcodec_$(PROJECT_VERSION)_$(DEB_ARCH).deb
 
 # The tests `make check` leaves out: the slow and the special ones (fault
-# injection, fuzzing, Valgrind, a real X server, Wine) and the command-line
-# programs run end to end (label e2e).
-CHECK_EXCLUDE := fault|fuzz|memcheck|xvfb|wine|e2e
+# injection, fuzzing, Valgrind, a real X server, Wine). What remains takes
+# about ten seconds.
+CHECK_EXCLUDE := fault|fuzz|memcheck|xvfb|wine
 
 # The cmake arguments of each build folder. They are recursive variables so
 # that dpkg-buildflags, installed by the package target's own prerequisite,

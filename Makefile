@@ -86,7 +86,7 @@ WINDOWS_ARGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 .DEFAULT_GOAL := help
 .PHONY: help deps deps-run deps-package deps-windows configure build check run install test test-asan \
-        test-plain bench fuzz-build test-fuzz fuzz windows-build test-wine windows \
+        test-plain bench bench-build fuzz-build test-fuzz fuzz windows-build test-wine windows \
         package test-package package-check clean
 
 # `make help`: each target of this file that has a "## " line above it.
@@ -204,10 +204,12 @@ fuzz: fuzz-build
 # libdeflate), then whole 1 GiB files against dd and cp and batches of small
 # files against cp -r (bench/files.sh, which runs bench/many.sh), in a build
 # folder of their own. Figures and method: bench/README.md.
-## Build the benchmarks in build-bench/ and run them (many minutes)
-bench: deps
+bench-build: deps
 	$(call configure-once,$(BENCH_BUILD),$(BENCH_ARGS))
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
+
+## Build the benchmarks in build-bench/ and run them (many minutes)
+bench: bench-build
 	$(BENCH_BUILD)/bin/cfgcodec_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.2
 	bash bench/files.sh $(BENCH_BUILD)

@@ -1,6 +1,7 @@
 // POSIX side of edit: $VISUAL and $EDITOR split as a shell splits words (and
-// nothing more), the editor started with posix_spawnp while this process
-// ignores Ctrl-C, and the private temporary file made with mkostemps.
+// nothing more), the editor looked up along $PATH and started with
+// posix_spawn while this process ignores Ctrl-C, and the private temporary
+// file made with mkostemps.
 #include "cli/Editor.h"
 
 #include <fcntl.h>
@@ -81,6 +82,53 @@ class SpawnAttributes {
   bool ok_;
 };
 
+// The file execvp would run for `program`: the program itself when it names a
+// folder, else the first of that name along $PATH (unset: the system's
+// default path; an empty entry: the working folder). It must be a regular
+// file we may execute. Looked up here because posix_spawn, in some
+// implementations and under valgrind, reports a program it could not run only
+// as the child's exit status 127, which an editor may exit with too.
+std::optional<std::string> FindProgram(const std::string& program, int& error) {
+  // Along the path, a file we may not run is the better reason than the
+  // folders that have none, as with execvp.
+  bool searching = false;
+  auto runnable = [&error, &searching](const std::string& candidate) {
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) != 0) {
+      if (!searching) error = errno;
+      return false;
+    }
+    if (!S_ISREG(st.st_mode) || ::access(candidate.c_str(), X_OK) != 0) {
+      error = EACCES;
+      return false;
+    }
+    return true;
+  };
+  error = ENOENT;
+  if (program.empty()) return std::nullopt;
+  if (program.find('/') != std::string::npos) {
+    if (runnable(program)) return program;
+    return std::nullopt;
+  }
+  searching = true;
+  std::string search;
+  if (const char* path = std::getenv("PATH")) {
+    search = path;
+  } else {
+    search.resize(::confstr(_CS_PATH, nullptr, 0));
+    ::confstr(_CS_PATH, search.data(), search.size());
+    search.resize(search.empty() ? 0 : search.size() - 1);
+  }
+  for (std::size_t start = 0;;) {
+    const std::size_t colon = search.find(':', start);
+    const std::string folder = search.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (runnable(candidate)) return candidate;
+    if (colon == std::string::npos) return std::nullopt;
+    start = colon + 1;
+  }
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -154,6 +202,9 @@ std::optional<EditorCommand> ParseEditorCommand(const std::string& text, std::st
 }
 
 EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
+  int error = 0;
+  const std::optional<std::string> program = FindProgram(command.words.front(), error);
+  if (!program) return {EditorOutcome::Kind::NotStarted, error, 0};
   std::vector<std::string> argv = command.words;
   argv.push_back(file);
   std::vector<char*> pointers;
@@ -175,7 +226,7 @@ EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
   // end this process and leave the editor without anyone waiting for it.
   const EditorSignals signals;
   pid_t pid = 0;
-  const int started = ::posix_spawnp(&pid, pointers[0], nullptr, attributes.get(), pointers.data(), environ);
+  const int started = ::posix_spawn(&pid, program->c_str(), nullptr, attributes.get(), pointers.data(), environ);
   if (started != 0) return {EditorOutcome::Kind::NotStarted, started, 0};
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

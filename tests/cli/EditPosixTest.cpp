@@ -1,5 +1,6 @@
 // cfgcodec edit on POSIX: VISUAL split as a shell splits words and nothing
-// expanded, commands that cannot be split refused, the temporary file's mode
+// expanded, commands that cannot be split refused, the program looked up along
+// PATH as execvp does, the temporary file's mode
 // whatever the umask, Ctrl-C left to the editor, an unchanged FILE not even
 // rewritten (same inode, same time), and a write-back that fails at a file
 // size limit keeping the edit.
@@ -9,6 +10,8 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "codec/file/ConfigCodec.h"
@@ -87,6 +90,47 @@ TEST(EditPosixSplitting, CommandsThatCannotBeSplitAreRefusedBeforeAnythingIsMade
   }
 }
 
+TEST(EditPosixEditorLookup, AProgramIsLookedUpAsExecvpDoesAndOneThatCannotRunIsNamed) {
+  TempDir tools;
+  const std::filesystem::path first = tools.path() / "first", second = tools.path() / "second";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  // "ed1" in the first folder may not be run; the second holds a runnable one.
+  WriteBytes((first / "ed1").string(), ToBytes("#!/bin/sh\n"));
+  std::filesystem::permissions(first / "ed1", std::filesystem::perms::owner_read);
+  std::filesystem::copy_file(FakeEditorPath(), second / "ed1");
+  std::filesystem::create_directory(first / "ed2");
+  const std::string path = first.string() + ":" + second.string();
+  struct Case {
+    const char* name;
+    std::string visual;
+    int error;  // 0: the fake editor runs
+  };
+  const Case cases[] = {
+      {"the first runnable one along PATH", "ed1", 0},
+      {"not on PATH", "ed3", ENOENT},
+      {"only a folder of that name", "ed2", EACCES},
+      {"a path to a file that may not run", (first / "ed1").string(), EACCES},
+      {"a path to a folder", first.string(), EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditScene scene;
+    const Bytes initial = Encoded(kText);
+    WriteBytes(scene.file, initial);
+    const RunResult r = scene.Edit("append:Extra=1\n", {{"VISUAL", c.visual}, {"PATH", path}}, {"--key", kKeyText});
+    if (c.error == 0) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(ReadBytes(scene.file), Encoded(std::string(kText) + "Extra=1\n"));
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "cfgcodec: cannot start the editor '" + c.visual + "': " + std::strerror(c.error) + "\n");
+      EXPECT_EQ(ReadBytes(scene.file), initial);
+    }
+    EXPECT_EQ(EntriesText(scene.Left()), "");
+  }
+}
+
 // Sets the process's umask for its lifetime; the program started meanwhile
 // inherits it.
 class ScopedUmask {
@@ -158,27 +202,34 @@ TEST(EditPosixUnchanged, FileIsNotRewrittenItKeepsItsInodeAndTime) {
 }
 
 TEST(EditPosixWriteFailure, AFailedWriteBackLeavesFileAsItWasAndKeepsTheEdit) {
+  // A file size limit with room for the edited text but not for its
+  // encoding, which is a header longer: the new FILE cannot be written. The
+  // limit is not tiny, so programs run under valgrind can still start.
+  constexpr std::uint64_t kLimit = 64 * 1024;
   EditScene scene;
-  const Bytes initial = Encoded(kText);
+  std::string text;
+  while (text.size() + 20 < kLimit - 10) text += "Setting=0123456789\n";
+  text.resize(kLimit - 10, '#');
+  const std::string edited = text + "Extra=1\n";
+  ASSERT_LE(edited.size(), kLimit);
+  const Bytes initial = Encoded(text);
+  ASSERT_GT(Encoded(edited).size(), kLimit);
   WriteBytes(scene.file, initial);
-  // Room for the edited text (24 bytes) but not for its encoding, which has a
-  // header more: the new FILE cannot be written.
-  const std::string edited = std::string(kText) + "Extra=1\n";
-  ASSERT_LT(edited.size() + 2, Encoded(edited).size());
   RunOptions options;
   // No record: it would not fit under the limit either.
   options.env = scene.Environment("append:Extra=1\n", {{"CFGCODEC_FAKE_EDITOR_RECORD", ""}});
   options.workingFolder = scene.work;
-  options.fileSizeLimit = edited.size() + 2;
+  options.fileSizeLimit = kLimit;
   const RunResult r = RunCfgcodec({"edit", "--key", kKeyText, scene.file}, options);
   EXPECT_EQ(r.status, 1);
   ASSERT_EQ(Lines(r.err).size(), 1u) << r.err;
   EXPECT_EQ(r.err.rfind("cfgcodec: " + scene.file + ": ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("; not saved. Your edit is kept in "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("File too large; not saved. Your edit is kept in "), std::string::npos) << r.err;
   const std::string kept = KeptPath(r.err);
   ASSERT_TRUE(std::filesystem::is_regular_file(kept)) << kept;
   EXPECT_EQ(TextOf(kept), edited);
   EXPECT_EQ(ReadBytes(scene.file), initial);
+  // Nothing of the failed replacement is left beside FILE either.
   EXPECT_EQ(FolderEntries(scene.dir.path()), (std::vector<std::string>{"device.cfg", "tmp folder", "work"}));
 }
 

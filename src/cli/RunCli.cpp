@@ -24,17 +24,23 @@ bool Refused(const ResolvedName& name, std::ostream& err) {
   return name.refusal.has_value();
 }
 
-int RunCheck(const CliRequest& request, const CliStreams& streams) {
-  // Names are settled first: a refused one is a usage error, and then no file
-  // is checked at all.
-  std::vector<std::string> files;
+// check's and show's FILEs with their descriptor names settled; false when
+// any is refused. Names are settled first: a refused one is a usage error,
+// and then no file is read at all.
+bool SettleInputNames(const std::vector<std::string>& arguments, std::ostream& err,
+                      std::vector<std::string>& files) {
   bool refused = false;
-  for (const std::string& file : request.files) {
-    ResolvedName name = ResolveInputName(file);
-    refused = Refused(name, streams.err) || refused;
+  for (const std::string& argument : arguments) {
+    ResolvedName name = ResolveInputName(argument);
+    refused = Refused(name, err) || refused;
     files.push_back(std::move(name.path));
   }
-  if (refused) return kExitUsage;
+  return !refused;
+}
+
+int RunCheck(const CliRequest& request, const CliStreams& streams) {
+  std::vector<std::string> files;
+  if (!SettleInputNames(request.files, streams.err, files)) return kExitUsage;
 
   int status = kExitSuccess;
   for (const std::string& file : files) {
@@ -157,16 +163,9 @@ int RunTransform(const CliRequest& request, const CliStreams& streams) {
   return kExitSuccess;
 }
 
-// show's FILEs, settled like check's.
 int RunShowCommand(const CliRequest& request, const CliStreams& streams) {
   std::vector<std::string> files;
-  bool refused = false;
-  for (const std::string& file : request.files) {
-    ResolvedName name = ResolveInputName(file);
-    refused = Refused(name, streams.err) || refused;
-    files.push_back(std::move(name.path));
-  }
-  if (refused) return kExitUsage;
+  if (!SettleInputNames(request.files, streams.err, files)) return kExitUsage;
   const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
   if (!key) return kExitUsage;
   return RunShow(files, *key, streams);

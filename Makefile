@@ -24,14 +24,13 @@ PACKAGES := cmake ninja-build g++ pkg-config \
             xvfb xauth xdotool hyperfine time clang libclang-rt-14-dev valgrind \
             acl attr strace git bash-completion dpkg-dev file lintian
 
-# What the programs alone need, for `make run` and `make package`: no test,
-# fuzzing or benchmark tools. CLI11 (headers only) because the command-line
-# program is configured in every build.
-RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
-                libcli11-dev
-# The Debian package on top: dpkg-shlibdeps (dpkg-dev) and `file` find the
-# libraries the programs link, lintian checks the result.
-PACKAGE_PACKAGES := $(RUN_PACKAGES) dpkg-dev file lintian
+# What the window program alone needs, for `make run`: no command line, test,
+# fuzzing or benchmark tools.
+RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+# The Debian package holds both programs: the command line's CLI11 (headers
+# only) too, dpkg-shlibdeps (dpkg-dev) and `file` to find the libraries the
+# programs link, and lintian to check the result.
+PACKAGE_PACKAGES := $(RUN_PACKAGES) libcli11-dev dpkg-dev file lintian
 # `make package-check` installs the package and opens its window on Xvfb; it
 # closes the window through libX11 from Python, as no window manager runs there.
 PACKAGE_CHECK_PACKAGES := $(PACKAGE_PACKAGES) xvfb xauth xdotool python3 bash-completion
@@ -67,7 +66,7 @@ PLAIN_ARGS   = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_BENCH=OFF $(CM
 ASAN_ARGS    = -DCMAKE_BUILD_TYPE=Debug -DCFGCODEC_SANITIZE=ON $(CMAKE_ARGS)
 FUZZ_ARGS    = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCFGCODEC_FUZZ=ON \
                -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_BUILD_BENCH=OFF $(CMAKE_ARGS)
-GUI_ARGS     = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_TESTS=OFF -DCFGCODEC_BUILD_BENCH=OFF \
+GUI_ARGS     = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_TESTS=OFF -DCFGCODEC_BUILD_BENCH=OFF -DCFGCODEC_BUILD_CLI=OFF \
                $(CMAKE_ARGS)
 BENCH_ARGS   = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_BENCH=ON -DCFGCODEC_BUILD_TESTS=OFF \
                -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_SANITIZE=OFF $(CMAKE_ARGS)

@@ -91,9 +91,9 @@ class Reader {
   std::span<const std::uint8_t> bytes_;
 };
 
-std::string Picked(const std::vector<std::string>& names, std::uint8_t spec) {
-  std::string name = names[(spec & 0x3Fu) % names.size()];
-  if ((spec & 0x40u) != 0)
+std::string Picked(const std::vector<std::string>& names, std::uint8_t selector) {
+  std::string name = names[(selector & 0x3Fu) % names.size()];
+  if ((selector & 0x40u) != 0)
     for (char& c : name) c = Upper(c);
   return name;
 }

@@ -212,6 +212,7 @@ bench: bench-build
 	$(BENCH_BUILD)/bin/cfgcodec_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.2
 	bash bench/files.sh $(BENCH_BUILD)
+	bash bench/settings.sh $(BENCH_BUILD)
 
 # The plain run comes last so CTest's summary of it closes the output.
 ## Install what is missing, build everything, run every test

@@ -73,14 +73,16 @@ TEST(CliShow, ADamagedOrMissingFileFailsAndTheOthersAreStillShown) {
   WriteBytes(dir.file("damaged.cfg"), damaged);
   WriteBytes(dir.file("truncated.cfg"), {0x8A, 0xC3, 0x00});
   WriteBytes(dir.file("good.cfg"), Stored("[S]\nk=v\n", Form::Encoded));
+  std::filesystem::create_directory(dir.path() / "folder");
   const RunResult r = RunWithKey({"show", dir.file("damaged.cfg"), dir.file("good.cfg"), dir.file("truncated.cfg"),
-                           dir.file("missing.cfg")});
+                                  dir.file("missing.cfg"), dir.file("folder")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Text(r.out), "[S]\nk=v\n");
   EXPECT_EQ(r.err, "cfgcodec: " + dir.file("damaged.cfg") + ": checksum mismatch\n"
                    "cfgcodec: " + dir.file("truncated.cfg") + ": header truncated\n"
                    "cfgcodec: " + dir.file("missing.cfg") + ": cannot read the input: " +
-                       OpenFailureText(dir.file("missing.cfg")) + "\n");
+                       OpenFailureText(dir.file("missing.cfg")) + "\n"
+                   "cfgcodec: " + dir.file("folder") + ": not a regular file\n");
 }
 
 struct GetCase {

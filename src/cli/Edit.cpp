@@ -50,7 +50,7 @@ std::optional<CliFailure> ReadOnDisk(const std::string& path, OnDisk& state) {
 // shells, editors or other systems treat specially become '_', and a long
 // name is cut where no UTF-8 character is split.
 std::string NameForTemporary(const std::string& path) {
-  const std::string base = BaseName(path);
+  const std::string base = path.substr(FolderPart(path).size());
   // Printable() leaves exactly the names that are clean UTF-8 as they are.
   const bool cleanText = Printable(base) == base;
   std::string name;

@@ -77,7 +77,4 @@ bool IsMissingFileError(int error);
 // Whether the folder that `path` would be created in exists.
 bool ParentFolderExists(const std::string& path);
 
-// The last part of `path`, after its last separator.
-std::string BaseName(const std::string& path);
-
 }  // namespace cfgcodec

@@ -21,27 +21,21 @@
 # output file, no writeback of earlier runs' gigabytes competing with it.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-build}
-[[ $build = /* ]] || build="$here/../$build"
+source "$(dirname "$0")/common.sh"
+here=$bench_here
+build=$(bench_build_dir "${1-}")
 size_mib=${SIZE_MIB:-1024}
 rounds=${ROUNDS:-5}
 runs=${RUNS:-3}
 
 driver="$build/bin/cfgcodec_file_bench"
 cli="$build/bin/cfgcodec"
-for tool in hyperfine dd cp awk; do
-  command -v "$tool" >/dev/null || { echo "files.sh: $tool is missing (make deps installs it)" >&2; exit 1; }
-done
-[[ -x /usr/bin/time ]] || { echo "files.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
+bench_require files.sh hyperfine dd cp awk /usr/bin/time
 [[ -x $driver ]] || { echo "files.sh: $driver is not built" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
 
 # The commands run inside the scratch folder on short relative names; only the
 # programs' paths are quoted in.
-cd "$work"
+bench_scratch cfgcodec-bench
 in=plain.ini
 enc=encoded.cfg
 qdriver=$(printf %q "$driver")
@@ -88,31 +82,9 @@ cmp -s "$enc" out-encode-ns && cmp -s "$in" out-decode-ns ||
   { echo "files.sh: library --no-sync gave other outputs" >&2; exit 1; }
 
 echo "Timing ${#commands[@]} commands: $rounds interleaved rounds of $runs runs each ..."
-n=${#commands[@]}
-for ((round = 0; round < rounds; ++round)); do
-  args=()
-  for ((i = 0; i < n; ++i)); do
-    entry=${commands[$(((i + round) % n))]}
-    args+=(-n "${entry%%|*}" "${entry#*|}")
-  done
-  hyperfine --style none --warmup 1 --runs "$runs" --prepare 'rm -f out-*; sync' \
-    --export-json "round-$round.json" \
-    "${args[@]}" >/dev/null 2>hyperfine.log || { cat hyperfine.log >&2; exit 1; }
-done
+bench_interleaved times.tsv "$rounds" "$runs" 'rm -f out-*; sync' --warmup 1
 
-# Every run time of every round, one "name<TAB>seconds" a line. hyperfine
-# pretty-prints its JSON, one time a line inside "times": [ ... ].
-awk '
-  /"command":/ { sub(/^[^:]*: *"/, ""); sub(/",? *$/, ""); name = $0 }
-  /"times": *\[/ { intimes = 1; next }
-  intimes && /\]/ { intimes = 0; next }
-  intimes { gsub(/[ ,]/, ""); if ($0 != "") print name "\t" $0 }
-' round-*.json >times.tsv
-
-median() {  # median seconds of the named command
-  awk -F'\t' -v name="$1" '$1 == name { print $2 }' times.tsv | sort -g |
-    awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+median() { bench_median times.tsv "$1"; }
 peak_kib() {  # peak resident set of one run, in KiB
   rm -f out-*
   sync

@@ -17,23 +17,17 @@
 # run the outputs are removed and `sync` writes back what is dirty.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-build}
-[[ $build = /* ]] || build="$here/../$build"
+source "$(dirname "$0")/common.sh"
+build=$(bench_build_dir "${1-}")
 files=${FILES:-10000}
 loop_files=${LOOP_FILES:-500}
 rounds=${ROUNDS:-3}
 runs=${RUNS:-3}
 cli="$build/bin/cfgcodec"
-for tool in hyperfine cp sync awk; do
-  command -v "$tool" >/dev/null || { echo "many.sh: $tool is missing (make deps installs it)" >&2; exit 1; }
-done
-[[ -x /usr/bin/time ]] || { echo "many.sh: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
+bench_require many.sh hyperfine cp sync awk /usr/bin/time
 [[ -x $cli ]] || { echo "many.sh: $cli is not built" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-many.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
+bench_scratch cfgcodec-many
 qcli=$(printf %q "$cli")
 
 echo "Making $files files of 4 KiB in one folder and in 100 folders, in $work ..."
@@ -49,11 +43,8 @@ done
 ls flat | sed -n "1,${loop_files}p" >loop.list
 cat flat/* tree/*/* >/dev/null  # page cache warm
 
-median() {  # median seconds of the named command in times-$1.tsv
-  awk -F'\t' -v name="$2" '$1 == name { print $2 }' "times-$1.tsv" | sort -g |
-    awk '{ v[NR] = $1 } END { if (NR == 0) exit 1; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+median() { bench_median "times-$1.tsv" "$2"; }  # set, command name
+ratio() { bench_ratio "$@"; }
 
 for set in flat tree; do
   commands=(
@@ -75,22 +66,7 @@ for set in flat tree; do
   diff -r out-batch out-nosync >/dev/null || { echo "many.sh: --no-sync gave other outputs" >&2; exit 1; }
 
   echo "Timing $set: ${#commands[@]} commands, $rounds interleaved rounds of $runs runs each ..."
-  n=${#commands[@]}
-  for ((round = 0; round < rounds; ++round)); do
-    args=()
-    for ((i = 0; i < n; ++i)); do
-      entry=${commands[$(((i + round) % n))]}
-      args+=(-n "${entry%%|*}" "${entry#*|}")
-    done
-    hyperfine --style none --runs "$runs" --prepare 'rm -rf out-*; sync' --export-json "$set-$round.json" \
-      "${args[@]}" >/dev/null 2>hyperfine.log || { cat hyperfine.log >&2; exit 1; }
-  done
-  awk '
-    /"command":/ { sub(/^[^:]*: *"/, ""); sub(/",? *$/, ""); name = $0 }
-    /"times": *\[/ { intimes = 1; next }
-    intimes && /\]/ { intimes = 0; next }
-    intimes { gsub(/[ ,]/, ""); if ($0 != "") print name "\t" $0 }
-  ' "$set"-*.json >"times-$set.tsv"
+  bench_interleaved "times-$set.tsv" "$rounds" "$runs" 'rm -rf out-*; sync'
 done
 
 rss_kib() {  # peak RSS of a batch over the first $1 files of flat/

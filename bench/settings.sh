@@ -11,19 +11,14 @@
 # Environment: RUNS (per command, default 200).
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-build}
-[[ $build = /* ]] || build="$here/../$build"
+source "$(dirname "$0")/common.sh"
+build=$(bench_build_dir "${1-}")
 runs=${RUNS:-200}
 cli="$build/bin/cfgcodec"
-for tool in hyperfine git awk; do
-  command -v "$tool" >/dev/null || { echo "settings.sh: $tool is missing" >&2; exit 1; }
-done
+bench_require settings.sh hyperfine git awk
 [[ -x $cli ]] || { echo "settings.sh: $cli is not built" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-settings.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-cd "$work"
+bench_scratch cfgcodec-settings
 q=$(printf %q "$cli")
 
 # 12 sections of 12 keys, about 4 KiB, in a form both programs read alike.

@@ -10,38 +10,21 @@
 # Under CTest, boot Wine first with wine-session.sh: a wineserver started by a
 # test would keep that test's output pipe open and CTest would wait forever.
 set -u
+. "$(dirname "$0")/wine-env.sh"
 
-prefix=
+dir=
 case ${1-} in
-  --wineprefix=*) prefix=${1#--wineprefix=}; shift ;;
+  --wineprefix=*) dir=${1#--wineprefix=}; shift ;;
 esac
-if [ -n "${CFGCODEC_WINEPREFIX-}" ]; then
-  prefix=$CFGCODEC_WINEPREFIX
-fi
-if [ -z "$prefix" ]; then
-  echo "wine-run.sh: no Wine prefix: pass --wineprefix=DIR or set CFGCODEC_WINEPREFIX" >&2
-  exit 125
-fi
+wine_choose_prefix wine-run.sh "$dir" 125
 if [ $# -eq 0 ]; then
   echo "usage: wine-run.sh [--wineprefix=DIR] PROGRAM [ARGS...]" >&2
   exit 125
 fi
-# Wine refuses a relative prefix.
-case $prefix in
-  /*) ;;
-  *) prefix=$PWD/$prefix ;;
-esac
-
-loader=/usr/lib/wine/wine64
-if [ ! -x "$loader" ]; then
-  echo "wine-run.sh: $loader is missing (install wine64)" >&2
+if [ ! -x "$wine_loader" ]; then
+  echo "wine-run.sh: $wine_loader is missing (install wine64)" >&2
   exit 125
 fi
 
-export WINEPREFIX="$prefix"
-export WINEARCH=win64
-export WINELOADER="$loader"
-# No debug chatter in test output, and no offers to install Mono or Gecko.
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-exec "$loader" "$@"
+wine_export_environment
+exec "$wine_loader" "$@"

@@ -14,6 +14,7 @@
 # `start` exits 3 when this machine cannot run 64-bit Wine at all (no loader,
 # or `cmd /c exit` fails), 1 on other failures, 0 once Wine is ready.
 set -u
+. "$(dirname "$0")/wine-env.sh"
 
 usage() {
   echo "usage: wine-session.sh start|stop [--wineprefix=DIR]" >&2
@@ -23,50 +24,30 @@ usage() {
 [ $# -ge 1 ] || usage
 action=$1
 shift
-prefix=
+dir=
 case ${1-} in
-  --wineprefix=*) prefix=${1#--wineprefix=}; shift ;;
+  --wineprefix=*) dir=${1#--wineprefix=}; shift ;;
   '') ;;
   *) usage ;;
 esac
-if [ -n "${CFGCODEC_WINEPREFIX-}" ]; then
-  prefix=$CFGCODEC_WINEPREFIX
-fi
-if [ -z "$prefix" ]; then
-  echo "wine-session.sh: no Wine prefix: pass --wineprefix=DIR or set CFGCODEC_WINEPREFIX" >&2
-  exit 2
-fi
-case $prefix in
-  /*) ;;
-  *) prefix=$PWD/$prefix ;;
-esac
-
-loader=/usr/lib/wine/wine64
-# Debian's /usr/bin/wineserver forces -p0 (exit with the last client); call the
-# server itself.
-server=/usr/lib/wine/wineserver64
-
-export WINEPREFIX="$prefix"
-export WINEARCH=win64
-export WINELOADER="$loader"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+wine_choose_prefix wine-session.sh "$dir" 2
+wine_export_environment
 
 case $action in
   start)
-    if [ ! -x "$loader" ] || [ ! -x "$server" ]; then
-      echo "wine-session.sh: 64-bit Wine is not installed ($loader, $server)" >&2
+    if [ ! -x "$wine_loader" ] || [ ! -x "$wine_server" ]; then
+      echo "wine-session.sh: 64-bit Wine is not installed ($wine_loader, $wine_server)" >&2
       exit 3
     fi
     # The server needs its prefix folder to exist; the first program fills it.
     mkdir -p "$prefix" || exit 1
     # Fails harmlessly when a server for this prefix is already running.
-    setsid "$server" -p </dev/null >/dev/null 2>&1
+    setsid "$wine_server" -p </dev/null >/dev/null 2>&1
     # Creating a prefix takes seconds; a hang is a broken Wine, not a slow one.
-    timeout 300 "$loader" cmd /c exit </dev/null >/dev/null 2>&1
+    timeout 300 "$wine_loader" cmd /c exit </dev/null >/dev/null 2>&1
     status=$?
     if [ $status -ne 0 ]; then
-      "$server" -k </dev/null >/dev/null 2>&1
+      "$wine_server" -k </dev/null >/dev/null 2>&1
       echo "wine-session.sh: 64-bit Wine cannot run a program here (cmd /c exit gave status $status)" >&2
       exit 3
     fi
@@ -81,8 +62,8 @@ case $action in
     ;;
   stop)
     # -k fails when no server runs, which is what stop wants anyway.
-    "$server" -k </dev/null >/dev/null 2>&1
-    "$server" -w </dev/null >/dev/null 2>&1
+    "$wine_server" -k </dev/null >/dev/null 2>&1
+    "$wine_server" -w </dev/null >/dev/null 2>&1
     exit 0
     ;;
   *) usage ;;

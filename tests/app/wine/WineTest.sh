@@ -27,18 +27,12 @@ wait_until() {
 # CFGCODEC_WINEPREFIX wins over PREFIX, as in cmake/wine-run.sh. No debug
 # chatter, no offers to install Mono or Gecko, and no menu entries on the
 # Linux desktop for the shortcuts an installer makes.
+# shellcheck source=../../../cmake/wine-env.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../cmake/wine-env.sh"
 wine_setup() {
-  local prefix=${CFGCODEC_WINEPREFIX:-$1}
-  case $prefix in
-    /*) ;;
-    *) prefix=$PWD/$prefix ;;
-  esac
-  export WINEPREFIX=$prefix
-  export WINEARCH=win64
-  export WINELOADER=/usr/lib/wine/wine64
-  export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  wine_server=/usr/lib/wine/wineserver64
+  local prefix
+  wine_choose_prefix WineTest.sh "$1" 1
+  wine_export_environment "winemenubuilder.exe=d"
   [[ -x $WINELOADER && -x $wine_server ]] || fail "64-bit Wine is not installed"
 }
 

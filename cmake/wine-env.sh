@@ -1,0 +1,36 @@
+# Sourced by wine-run.sh, wine-session.sh and the Windows window tests
+# (tests/app/wine/WineTest.sh): the one Wine prefix they all use and the
+# environment every Wine program of the build runs in. POSIX sh.
+
+wine_loader=/usr/lib/wine/wine64
+# Debian's /usr/bin/wineserver forces -p0 (exit with the last client); the
+# server itself is called instead.
+wine_server=/usr/lib/wine/wineserver64
+
+# Sets `prefix`: CFGCODEC_WINEPREFIX when set, else DIR, made absolute (Wine
+# refuses a relative prefix). Without either it says so, naming SCRIPT, and
+# exits with STATUS.
+#   wine_choose_prefix SCRIPT DIR STATUS
+wine_choose_prefix() {
+  prefix=${CFGCODEC_WINEPREFIX:-$2}
+  if [ -z "$prefix" ]; then
+    echo "$1: no Wine prefix: pass --wineprefix=DIR or set CFGCODEC_WINEPREFIX" >&2
+    exit "$3"
+  fi
+  case $prefix in
+    /*) ;;
+    *) prefix=$PWD/$prefix ;;
+  esac
+}
+
+# Exports the environment for `prefix`: 64-bit, no debug chatter in test
+# output, no offers to install Mono or Gecko; EXTRA is added to the DLL
+# overrides.
+#   wine_export_environment [EXTRA]
+wine_export_environment() {
+  export WINEPREFIX="$prefix"
+  export WINEARCH=win64
+  export WINELOADER="$wine_loader"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=${1:+;$1}"
+}

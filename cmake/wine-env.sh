@@ -34,3 +34,26 @@ wine_export_environment() {
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=${1:+;$1}"
 }
+
+# Wine's desktop process belongs to the display of the program that started
+# it, and ends some time after that display is gone. While one from an
+# earlier test still stands, windows on a new display cannot be made (the
+# program runs, but its windows never appear). Waits until no desktop
+# process of `prefix` is left; status 1 when one still stands after SECONDS.
+#   wine_wait_for_earlier_desktops SECONDS
+wine_wait_for_earlier_desktops() {
+  wine_deadline=$(( $(date +%s) + $1 ))
+  while wine_desktop_left; do
+    [ "$(date +%s)" -lt "$wine_deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
+wine_desktop_left() {
+  for wine_pid in $(pgrep -f 'explorer.exe /desktop'); do
+    if tr '\0' '\n' < "/proc/$wine_pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
+      return 0
+    fi
+  done
+  return 1
+}

@@ -80,6 +80,7 @@ exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.lo
 xvfb_pid=$!
 read -r -t 20 display <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$display"
+wine_wait_for_earlier_desktops 30 || fail "an earlier Wine desktop process did not end"
 wine_join "$source_dir/cmake/wine-session.sh"
 
 app=$work/app run=$work/run

@@ -23,14 +23,14 @@ wait_until() {
   done
 }
 
-# wine_setup PREFIX: the environment every Wine call of the test runs in.
-# CFGCODEC_WINEPREFIX wins over PREFIX, as in cmake/wine-run.sh. No debug
-# chatter, no offers to install Mono or Gecko, and no menu entries on the
-# Linux desktop for the shortcuts an installer makes.
 # shellcheck source=../../../cmake/wine-env.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../../cmake/wine-env.sh"
+
+# wine_setup PREFIX: the environment every Wine call of the test runs in, and
+# `prefix`. CFGCODEC_WINEPREFIX wins over PREFIX, as in cmake/wine-run.sh. No
+# debug chatter, no offers to install Mono or Gecko, and no menu entries on
+# the Linux desktop for the shortcuts an installer makes.
 wine_setup() {
-  local prefix
   wine_choose_prefix WineTest.sh "$1" 1
   wine_export_environment "winemenubuilder.exe=d"
   [[ -x $WINELOADER && -x $wine_server ]] || fail "64-bit Wine is not installed"

@@ -5,6 +5,7 @@
 #
 #   WithXvfb.sh COMMAND [ARGS...]
 set -u
+. "$(dirname "$0")/../../../cmake/wine-env.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-xvfb-XXXXXX") || exit 125
 xvfb_pid=
@@ -27,30 +28,14 @@ if [ -z "$display" ]; then
   echo "WithXvfb.sh: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
   exit 125
 fi
-# Wine's desktop process belongs to the display of the program that started
-# it, and ends some time after that display is gone. While one from an
-# earlier run still stands, windows on the new display cannot be made: wait
-# until no desktop process of this prefix is left.
+# An earlier test's Wine desktop process must be gone before windows can be
+# made on this display (see wine_wait_for_earlier_desktops).
 prefix=${CFGCODEC_WINEPREFIX:-}
 for arg in "$@"; do
   case $arg in --wineprefix=*) [ -n "$prefix" ] || prefix=${arg#--wineprefix=} ;; esac
 done
-desktop_left() {
-  for pid in $(pgrep -f 'explorer.exe /desktop'); do
-    if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
-      return 0
-    fi
-  done
-  return 1
-}
-if [ -n "$prefix" ]; then
-  deadline=$(( $(date +%s) + 30 ))
-  while desktop_left; do
-    if [ "$(date +%s)" -ge "$deadline" ]; then
-      echo "WithXvfb.sh: an earlier Wine desktop process did not end" >&2
-      exit 125
-    fi
-    sleep 0.2
-  done
+if [ -n "$prefix" ] && ! wine_wait_for_earlier_desktops 30; then
+  echo "WithXvfb.sh: an earlier Wine desktop process did not end" >&2
+  exit 125
 fi
 DISPLAY=":$display" "$@"

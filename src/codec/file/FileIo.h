@@ -38,9 +38,17 @@ class FileHandle {
   int fd_ = -1;
 };
 
+// The permission bits a new file gets when nothing decides otherwise; the
+// umask is taken off them as the system would.
+inline constexpr unsigned kDefaultNewFileMode = 0666;
+
 struct InputFile {
   FileHandle handle;
   std::uint64_t size = 0;
+  // Its read, write and execute bits (no set-ID or sticky bits): a new output
+  // made from it shows no more than it did. kDefaultNewFileMode on Windows,
+  // whose files carry ACLs instead.
+  unsigned permissions = kDefaultNewFileMode;
 };
 
 enum class OpenInputResult { Ok, Unreadable, NotRegularFile, SizeUnknown };

@@ -41,6 +41,7 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
     return OpenInputResult::Unreadable;
   file.handle = std::move(handle);
   file.size = static_cast<std::uint64_t>(st.st_size);
+  file.permissions = static_cast<unsigned>(st.st_mode & 0777);
   return OpenInputResult::Ok;
 }
 

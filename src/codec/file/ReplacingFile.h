@@ -50,8 +50,12 @@ class ReplacingFile {
   // something other than a regular file stands there (targetNotRegular() then
   // tells which). Everything knowable before the content is written is
   // checked here.
+  // A named output that does not exist yet is created with `newFileMode`'s
+  // permission bits less the umask (POSIX): callers pass their input's, so
+  // that the output shows no more than the input did.
   bool Open(const char* target, OutputRole role = OutputRole::NamedOutput,
-            Durability durability = Durability::Durable);
+            Durability durability = Durability::Durable,
+            unsigned newFileMode = kDefaultNewFileMode);
 
   bool Write(const void* data, std::size_t size);
   bool WriteAt(const void* data, std::size_t size, std::uint64_t offset);

@@ -271,7 +271,8 @@ void ReplacingFile::Discard() {
   tempPath_.clear();
 }
 
-bool ReplacingFile::Open(const char* target, OutputRole role, Durability durability) {
+bool ReplacingFile::Open(const char* target, OutputRole role, Durability durability,
+                         unsigned newFileMode) {
   Reset(target, role, durability);
 
   if (target_.empty()) return Refuse(ENOENT);
@@ -287,7 +288,9 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
   struct stat st {};
   if (::lstat(target_.c_str(), &st) != 0) {
     if (errno != ENOENT) return Fail();
-    finalMode_ = role == OutputRole::PrivateCopy ? 0600 : 0666 & ~CurrentUmask();
+    // Only permission bits: a set-ID or sticky bit of the input is not the
+    // output's to inherit.
+    finalMode_ = role == OutputRole::PrivateCopy ? 0600 : (newFileMode & 0777) & ~CurrentUmask();
     return CreateTemporary(folder);
   }
   if (S_ISDIR(st.st_mode)) return Refuse(EISDIR);

@@ -95,7 +95,8 @@ void ReplacingFile::Discard() {
   tempPath_.clear();
 }
 
-bool ReplacingFile::Open(const char* target, OutputRole role, Durability durability) {
+bool ReplacingFile::Open(const char* target, OutputRole role, Durability durability,
+                         unsigned /*newFileMode: Windows files carry ACLs, inherited from the folder*/) {
   Reset(target, role, durability);
   // Owner-only for a private copy, as on POSIX: here that means a new file of
   // its own at the commit, never the ACL of what stood at its name.

@@ -75,9 +75,10 @@ CodecResult DecodeFileToSink(InputFile& input, std::uint32_t key, const ChunkSin
 
 // Writes the whole output to `output`'s temporary file, not yet committed.
 CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t key,
-                                   std::uint64_t length, OutputRole role, Durability durability,
-                                   ReplacingFile& output) {
-  if (const CodecResult r = OpenOutput(outputPath, role, durability, output); !r.ok()) return r;
+                                   std::uint64_t length, unsigned newFileMode, OutputRole role,
+                                   Durability durability, ReplacingFile& output) {
+  if (const CodecResult r = OpenOutput(outputPath, role, durability, output, newFileMode); !r.ok())
+    return r;
 
   // The checksum is known only at the end of the stream: the header goes out
   // with a zero checksum and is patched before the file is put in place.
@@ -93,13 +94,14 @@ CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t
 }
 
 CodecResult DecodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t key,
-                                   std::uint64_t length, OutputRole role, Durability durability,
-                                   ReplacingFile& output) {
+                                   std::uint64_t length, unsigned newFileMode, OutputRole role,
+                                   Durability durability, ReplacingFile& output) {
   // The header is judged before the output is touched.
   const HeaderRead header = ReadEncodedHeader(fd, length);
   if (!header.result.ok()) return header.result;
 
-  if (const CodecResult r = OpenOutput(outputPath, role, durability, output); !r.ok()) return r;
+  if (const CodecResult r = OpenOutput(outputPath, role, durability, output, newFileMode); !r.ok())
+    return r;
   const std::uint64_t payload = length == kReadToEnd ? kReadToEnd : length - kHeaderSize;
   const PumpResult pumped = PumpPayload(fd, payload, Direction::Decode, key, WriteTo(output));
   if (!pumped.result.ok()) return pumped.result;
@@ -110,18 +112,19 @@ CodecResult DecodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t
 }
 
 CodecResult WriteDescriptorToFile(Direction direction, int fd, const char* outputPath, std::uint32_t key,
-                                  std::uint64_t length, OutputRole role, Durability durability,
-                                  ReplacingFile& output) {
+                                  std::uint64_t length, unsigned newFileMode, OutputRole role,
+                                  Durability durability, ReplacingFile& output) {
   return direction == Direction::Encode
-             ? EncodeDescriptorToFile(fd, outputPath, key, length, role, durability, output)
-             : DecodeDescriptorToFile(fd, outputPath, key, length, role, durability, output);
+             ? EncodeDescriptorToFile(fd, outputPath, key, length, newFileMode, role, durability, output)
+             : DecodeDescriptorToFile(fd, outputPath, key, length, newFileMode, role, durability, output);
 }
 
 CodecResult DescriptorToFile(Direction direction, int fd, const char* outputPath, std::uint32_t key,
-                             std::uint64_t length, OutputRole role, Durability durability,
-                             FileHandle* input) {
+                             std::uint64_t length, unsigned newFileMode, OutputRole role,
+                             Durability durability, FileHandle* input) {
   ReplacingFile output;
-  if (const CodecResult r = WriteDescriptorToFile(direction, fd, outputPath, key, length, role, durability, output);
+  if (const CodecResult r = WriteDescriptorToFile(direction, fd, outputPath, key, length, newFileMode, role,
+                                                  durability, output);
       !r.ok())
     return r;
   return Committed(output, input);
@@ -129,8 +132,9 @@ CodecResult DescriptorToFile(Direction direction, int fd, const char* outputPath
 
 }  // namespace
 
-CodecResult OpenOutput(const char* path, OutputRole role, Durability durability, ReplacingFile& output) {
-  if (output.Open(path, role, durability)) return {};
+CodecResult OpenOutput(const char* path, OutputRole role, Durability durability, ReplacingFile& output,
+                       unsigned newFileMode) {
+  if (output.Open(path, role, durability, newFileMode)) return {};
   if (output.targetNotRegular()) return {CodecStatus::OutputNotRegular, 0};
   return {CodecStatus::OutputNotWritable, output.error()};
 }
@@ -154,15 +158,18 @@ CodecResult TransformFileToSink(Direction direction, InputFile& input, std::uint
 CodecResult TransformDescriptorToFile(Direction direction, int fd, const char* outputPath,
                                       std::uint32_t key, std::uint64_t length, OutputRole role,
                                       Durability durability) {
-  return DescriptorToFile(direction, fd, outputPath, key, length, role, durability, nullptr);
+  return DescriptorToFile(direction, fd, outputPath, key, length, kDefaultNewFileMode, role, durability,
+                          nullptr);
 }
 
 CodecResult TransformFile(Direction direction, const char* inputPath, const char* outputPath,
                           std::uint32_t key, OutputRole role, Durability durability) {
   InputFile input;
   if (const CodecResult r = OpenCodecInput(inputPath, input); !r.ok()) return r;
-  return DescriptorToFile(direction, input.handle.get(), outputPath, key, input.size, role, durability,
-                          &input.handle);
+  // A new output shows no more than its input: it gets the input's
+  // permission bits, as cp gives a copy.
+  return DescriptorToFile(direction, input.handle.get(), outputPath, key, input.size, input.permissions, role,
+                          durability, &input.handle);
 }
 
 PendingOutput::PendingOutput() = default;
@@ -193,7 +200,7 @@ CodecResult PrepareFile(Direction direction, const char* inputPath, const char* 
   if (const CodecResult r = OpenCodecInput(inputPath, input); !r.ok()) return r;
   pending.inputSize_ = input.size;
   // `input` closes on the way out, before any commit (see Committed()).
-  return WriteDescriptorToFile(direction, input.handle.get(), outputPath, key, input.size,
+  return WriteDescriptorToFile(direction, input.handle.get(), outputPath, key, input.size, input.permissions,
                                OutputRole::NamedOutput, durability, *pending.file_);
 }
 

@@ -25,8 +25,9 @@ CodecResult OpenCodecInput(const char* path, InputFile& input);
 
 // Opens `output` to replace `path`: OutputNotRegular when a device, FIFO or
 // socket stands there, OutputNotWritable (with the system's error) when it
-// cannot be written or created.
-CodecResult OpenOutput(const char* path, OutputRole role, Durability durability, ReplacingFile& output);
+// cannot be written or created. A new file gets `newFileMode` less the umask.
+CodecResult OpenOutput(const char* path, OutputRole role, Durability durability, ReplacingFile& output,
+                       unsigned newFileMode = kDefaultNewFileMode);
 
 // Encoding: the regular file `input` to `sink`, header first, then the
 // payload. Decoding: verifies the encoded regular file `input`, then hands its

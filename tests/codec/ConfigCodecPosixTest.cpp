@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "CaseNames.h"
 #include "CodecFiles.h"
 #include "codec/file/ReplacingFile.h"
 
@@ -16,21 +17,73 @@ using namespace cfgcodec_test;
 
 namespace {
 
-TEST_F(CodecFiles, ReplacedOutputKeepsItsPermissionsNewOneFollowsUmask) {
-  WriteBytes(plain, ToBytes("abc"));
-  WriteBytes(encoded, ToBytes("old"));
-  ASSERT_EQ(::chmod(encoded.c_str(), 0640), 0);
-  ASSERT_TRUE(EncodeConfigFile(plain.c_str(), encoded.c_str(), kKey));
+mode_t ModeOf(const std::string& path) {
   struct stat st {};
-  ASSERT_EQ(::stat(encoded.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
 
-  const mode_t previous = ::umask(022);
-  const bool ok = EncodeConfigFile(plain.c_str(), decoded.c_str(), kKey);
+TEST_F(CodecFiles, ReplacedOutputKeepsItsPermissions) {
+  WriteBytes(plain, ToBytes("abc"));
+  ASSERT_EQ(::chmod(plain.c_str(), 0600), 0);
+  WriteBytes(encoded, ToBytes("old"));
+  ASSERT_EQ(::chmod(encoded.c_str(), 0644), 0);
+  ASSERT_TRUE(EncodeConfigFile(plain.c_str(), encoded.c_str(), kKey));
+  EXPECT_EQ(ModeOf(encoded), 0644u);
+}
+
+// A new output shows no more than its input did: the input's permission bits
+// less the umask, without set-ID or sticky bits, as cp makes a copy. Encoding
+// a private file must not give one everyone can read.
+struct NewModeCase {
+  const char* name;
+  mode_t inputMode;
+  mode_t umask;
+  mode_t outputMode;
+};
+
+const NewModeCase kNewModeCases[] = {
+    {"private_input_stays_private", 0600, 022, 0600},
+    {"group_readable_input", 0640, 022, 0640},
+    {"umask_takes_more_away", 0644, 077, 0600},
+    {"umask_zero_keeps_the_inputs_bits", 0664, 0, 0664},
+    {"execute_bits_kept", 0750, 022, 0750},
+    {"set_id_and_sticky_bits_dropped", 07755, 022, 0755},
+    {"read_only_input_gives_read_only_output", 0400, 022, 0400},
+};
+
+class NewOutputMode : public CodecFiles, public ::testing::WithParamInterface<NewModeCase> {};
+
+TEST_P(NewOutputMode, IsTheInputsPermissionBitsLessTheUmask) {
+  const NewModeCase& c = GetParam();
+  WriteBytes(plain, ToBytes("[Net]\nKey=1\n"));
+  ASSERT_EQ(::chmod(plain.c_str(), c.inputMode), 0);
+  const mode_t previous = ::umask(c.umask);
+  const bool encodedOk = EncodeConfigFile(plain.c_str(), encoded.c_str(), kKey);
+  const bool decodedOk = encodedOk && DecodeConfigFile(encoded.c_str(), decoded.c_str(), kKey);
   ::umask(previous);
-  ASSERT_TRUE(ok);
-  ASSERT_EQ(::stat(decoded.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_TRUE(encodedOk);
+  ASSERT_TRUE(decodedOk);
+  EXPECT_EQ(ModeOf(encoded), c.outputMode) << "encode";
+  // The decoded file's input is the encoded one, whose mode it passes on.
+  EXPECT_EQ(ModeOf(decoded), c.outputMode & ~c.umask) << "decode";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewOutputMode, ::testing::ValuesIn(kNewModeCases), CaseName<NewModeCase>);
+
+// A stream has no mode to pass on: its output is made as any new file is.
+TEST_F(CodecFiles, NewOutputFromAStreamFollowsTheUmask) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ASSERT_EQ(::write(pipeFds[1], "abc", 3), 3);
+  ::close(pipeFds[1]);
+  const mode_t previous = ::umask(027);
+  const CodecResult r =
+      TransformStreamToFile(Direction::Encode, Stream::FromNative(pipeFds[0]), encoded.c_str(), kKey);
+  ::umask(previous);
+  ::close(pipeFds[0]);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(ModeOf(encoded), 0640u);
 }
 
 TEST_F(CodecFiles, FifoOrDeviceAtOutputIsRefusedAndStaysInPlace) {

@@ -245,8 +245,11 @@ TEST_P(ProtectedLink, FollowsOnlyWhereTheKernelRuleAllows) {
   const std::string shared = dir.file("shared");
   fs::create_directory(shared);
   ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+  // The file named is the link owner's own, so that only the folder's rule
+  // decides here (TrapLink covers whose files a link may name).
   const std::string victim = dir.file("victim");
   WriteBytes(victim, kOld);
+  ASSERT_EQ(::chown(victim.c_str(), c.linkOwner, c.linkOwner), 0);
   const std::string link = shared + "/out.cfg";
   fs::create_symlink(victim, link);
   ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
@@ -266,6 +269,114 @@ TEST_P(ProtectedLink, FollowsOnlyWhereTheKernelRuleAllows) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProtectedLink, ::testing::ValuesIn(kProtectedLinkCases),
                          CaseName<ProtectedLinkCase>);
+
+// A link at an output's name is followed only when it cannot be a trap: it is
+// the caller's or root's, or it names an existing file of its own owner's.
+// Otherwise a user could plant a link where a more privileged writer (root
+// running a script over the user's folder) writes, and choose which file that
+// writer creates or replaces. Run as root and as the unprivileged user, with
+// links of root's, of that user's and of a third user's.
+constexpr uid_t kRootId = 0;
+constexpr uid_t kThirdUser = kUnprivilegedId - 1;
+
+enum class Named { Nothing, LinkOwnersFile, CallersFile, RootsFile };
+
+struct TrapLinkCase {
+  const char* name;
+  bool unprivileged;  // the encode runs as the unprivileged user
+  uid_t linkOwner;
+  Named named;
+  bool chained;  // the link names a second link of the same owner, which names the file
+  CodecStatus expected;
+};
+
+const TrapLinkCase kTrapLinkCases[] = {
+    {"root_through_users_dangling_link", false, kUnprivilegedId, Named::Nothing, false,
+     CodecStatus::OutputLinkDangling},
+    {"root_through_users_link_to_roots_file", false, kUnprivilegedId, Named::RootsFile, false,
+     CodecStatus::OutputLinkForeign},
+    {"root_through_users_chain_to_roots_file", false, kUnprivilegedId, Named::RootsFile, true,
+     CodecStatus::OutputLinkForeign},
+    {"root_through_users_link_to_users_file", false, kUnprivilegedId, Named::LinkOwnersFile, false,
+     CodecStatus::Success},
+    {"root_through_users_chain_to_users_file", false, kUnprivilegedId, Named::LinkOwnersFile, true,
+     CodecStatus::Success},
+    {"root_through_own_dangling_link", false, kRootId, Named::Nothing, false, CodecStatus::Success},
+    {"user_through_own_dangling_link", true, kUnprivilegedId, Named::Nothing, false, CodecStatus::Success},
+    {"user_through_roots_link_to_own_file", true, kRootId, Named::CallersFile, false, CodecStatus::Success},
+    {"user_through_third_users_dangling_link", true, kThirdUser, Named::Nothing, false,
+     CodecStatus::OutputLinkDangling},
+    {"user_through_third_users_link_to_own_file", true, kThirdUser, Named::CallersFile, false,
+     CodecStatus::OutputLinkForeign},
+    {"user_through_third_users_link_to_their_file", true, kThirdUser, Named::LinkOwnersFile, false,
+     CodecStatus::Success},
+};
+
+class TrapLink : public SharedScratch, public ::testing::WithParamInterface<TrapLinkCase> {};
+
+TEST_P(TrapLink, IsFollowedOnlyWhenItCannotBeATrap) {
+  const TrapLinkCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links and files other owners";
+  // The links lie in a folder of the link owner's that everyone may write
+  // (not sticky, so the kernel's folder rule has no say).
+  const std::string links = Folder("links", c.linkOwner, 0777);
+  const std::string files = Folder("files", kRootId, 0777);
+  const std::string target = files + "/target.cfg";
+  const uid_t callerId = c.unprivileged ? kUnprivilegedId : kRootId;
+  if (c.named != Named::Nothing) {
+    const uid_t fileOwner = c.named == Named::LinkOwnersFile ? c.linkOwner
+                            : c.named == Named::CallersFile  ? callerId
+                                                             : kRootId;
+    OldFile(target, fileOwner, 0666);
+  }
+  const std::string output = links + "/out.cfg";
+  std::string first = target;
+  if (c.chained) {
+    first = links + "/middle";
+    fs::create_symlink(target, first);
+    ASSERT_EQ(::lchown(first.c_str(), c.linkOwner, c.linkOwner), 0);
+  }
+  fs::create_symlink(first, output);
+  ASSERT_EQ(::lchown(output.c_str(), c.linkOwner, c.linkOwner), 0);
+
+  CodecResult r;
+  const std::string ran = EncodeAs(c.unprivileged, output, r);
+  if (ran.starts_with("skip: ")) GTEST_SKIP() << ran;
+  ASSERT_EQ(ran, "");
+
+  EXPECT_EQ(r.status, c.expected) << Describe(r);
+  EXPECT_TRUE(fs::is_symlink(output)) << "the link itself was replaced";
+  if (c.expected == CodecStatus::Success) {
+    EXPECT_EQ(ReadBytes(target), encoded);
+  } else if (c.named == Named::Nothing) {
+    EXPECT_FALSE(fs::exists(target)) << "a file was created through the link";
+  } else {
+    EXPECT_EQ(ReadBytes(target), kOld);
+  }
+  EXPECT_EQ(FolderEntries(files), c.named == Named::Nothing && c.expected != CodecStatus::Success
+                                      ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"target.cfg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrapLink, ::testing::ValuesIn(kTrapLinkCases), CaseName<TrapLinkCase>);
+
+// /proc's links name open files rather than paths: a deleted file's link
+// reads "/path (deleted)", which must not become a new file of that name.
+TEST(ProcLinkAtOutput, IsNotFollowed) {
+  TempDir dir;
+  const std::string input = dir.file("plain.ini");
+  WriteBytes(input, kPlain);
+  const std::string held = dir.file("held.cfg");
+  WriteBytes(held, kOld);
+  const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::unlink(held.c_str()), 0);
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  const CodecResult r = TransformFile(Direction::Encode, input.c_str(), name.c_str(), kKey);
+  ::close(fd);
+  EXPECT_EQ(r.status, CodecStatus::OutputLinkMagic) << Describe(r);
+  EXPECT_EQ(FolderEntries(dir.path().string()), std::vector<std::string>{"plain.ini"});
+}
 
 // ---------------------------------------------------------------------------
 // Who may replace what. A file is replaced only where the caller could have

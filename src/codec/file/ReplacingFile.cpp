@@ -23,6 +23,7 @@ void ReplacingFile::Reset(const char* target, OutputRole role, Durability durabi
   target_ = target;
   error_ = 0;
   targetNotRegular_ = false;
+  linkRefusal_ = LinkRefusal::None;
   strategy_ = ReplaceStrategy::Rename;
   flush_ = role == OutputRole::NamedOutput && durability == Durability::Durable;
   finished_ = false;

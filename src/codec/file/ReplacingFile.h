@@ -5,9 +5,14 @@
 // An output somebody named is replaced the way a careful editor saves:
 //  - only when the caller could have opened it for writing;
 //  - a symbolic link to a regular file (or to nothing yet) is followed, and
-//    the file it names is replaced, except where the kernel's
-//    protected_symlinks rule would refuse to follow it; a link to a device,
-//    FIFO or socket is refused like the thing it points to;
+//    the file it names is replaced, only where it cannot be a trap: the link
+//    is the caller's or root's, or it names an existing file of its own
+//    owner's. Another user's link to nothing, or to a file that user does not
+//    own, is refused: followed, it would let that user choose where the
+//    caller writes (as root: anywhere). The kernel's protected_symlinks rule
+//    for sticky, world-writable folders holds on top, and /proc's links,
+//    which name open files rather than paths, are never followed. A link to
+//    a device, FIFO or socket is refused like the thing it points to;
 //  - by rename when the new file can carry everything the old one had (owner,
 //    group, mode, extended attributes and ACLs, being its only link): then the
 //    target holds the old or the complete new content, whatever happens;
@@ -76,8 +81,12 @@ class ReplacingFile {
   void StartFlush();
   const std::string& folderToFlush() const { return folderToFlush_; }
 
+  // Why a link at the target's name was not followed.
+  enum class LinkRefusal { None, Dangling, Foreign, Magic };
+
   int error() const { return error_; }
   bool targetNotRegular() const { return targetNotRegular_; }
+  LinkRefusal linkRefusal() const { return linkRefusal_; }
   ReplaceStrategy strategy() const { return strategy_; }
   // The file that is replaced: the target, or what a link there names (on
   // Windows: its full path, in UTF-8).
@@ -105,6 +114,7 @@ class ReplacingFile {
   bool finished_ = false;  // the mode given and the data flushed
   ReplaceStrategy strategy_ = ReplaceStrategy::Rename;
   bool targetNotRegular_ = false;
+  LinkRefusal linkRefusal_ = LinkRefusal::None;
   int error_ = 0;
 };
 

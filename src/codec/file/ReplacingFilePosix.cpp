@@ -5,7 +5,9 @@
 // and SIGINT, SIGTERM and SIGHUP remove it before the process ends.
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -167,11 +169,21 @@ bool NoUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// Follows symbolic links from `path` to the file they finally name, refusing
-// a link the kernel's protected_symlinks rule would not follow: one in a
-// sticky, world-writable folder whose owner is neither the caller nor the
-// folder's owner. Intermediate folders are left to the system.
-bool ResolveLinks(std::string& path, int& error) {
+// Follows symbolic links from `path` to the file they finally name, hop by
+// hop, refusing each hop that could be a trap (see ReplacingFile.h):
+//  - the kernel's protected_symlinks rule, applied whatever the system's own
+//    setting: in a sticky, world-writable folder only a link of the caller's
+//    or of the folder's owner is followed (EACCES);
+//  - another user's link (neither the caller's nor root's) only when it names
+//    an existing file of that user's own. A user may point their own links
+//    at their own files; pointing one at nothing, or at somebody else's file,
+//    is how a writer running with more rights is made to create or replace a
+//    file the link's owner could not;
+//  - /proc's links name open files, not paths: their text ("/x (deleted)",
+//    "pipe:[12]") is no path to follow.
+// Intermediate folders are left to the system.
+bool ResolveLinks(std::string& path, int& error, ReplacingFile::LinkRefusal& refusal) {
+  const uid_t self = ::geteuid();
   for (int hop = 0; hop < 40; ++hop) {
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0) {
@@ -181,15 +193,34 @@ bool ResolveLinks(std::string& path, int& error) {
     }
     if (!S_ISLNK(link.st_mode)) return true;
     const std::string folder = FolderOf(path);
+    struct statfs system {};
+    if (::statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC) {
+      refusal = ReplacingFile::LinkRefusal::Magic;
+      error = ELOOP;
+      return false;
+    }
     struct stat dir {};
     if (::stat(folder.c_str(), &dir) != 0) {
       error = errno;
       return false;
     }
     const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-    if (shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid) {
+    if (shared && link.st_uid != self && link.st_uid != dir.st_uid) {
       error = EACCES;
       return false;
+    }
+    if (link.st_uid != self && link.st_uid != 0) {
+      struct stat named {};
+      if (::stat(path.c_str(), &named) != 0) {
+        error = errno;
+        if (errno == ENOENT) refusal = ReplacingFile::LinkRefusal::Dangling;
+        return false;
+      }
+      if (named.st_uid != link.st_uid) {
+        refusal = ReplacingFile::LinkRefusal::Foreign;
+        error = EPERM;
+        return false;
+      }
     }
     std::vector<char> destination(PATH_MAX);
     const ssize_t length = ::readlink(path.c_str(), destination.data(), destination.size());
@@ -279,7 +310,7 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
   if (target_.size() >= PATH_MAX) return Refuse(ENAMETOOLONG);
   if (role == OutputRole::NamedOutput) {
     int error = 0;
-    if (!ResolveLinks(target_, error)) return Refuse(error);
+    if (!ResolveLinks(target_, error, linkRefusal_)) return Refuse(error);
   }
   const std::string folder = FolderOf(target_);
   // Refused now rather than at the rename, after the whole file was written.

@@ -136,6 +136,12 @@ CodecResult OpenOutput(const char* path, OutputRole role, Durability durability,
                        unsigned newFileMode) {
   if (output.Open(path, role, durability, newFileMode)) return {};
   if (output.targetNotRegular()) return {CodecStatus::OutputNotRegular, 0};
+  switch (output.linkRefusal()) {
+    case ReplacingFile::LinkRefusal::None: break;
+    case ReplacingFile::LinkRefusal::Dangling: return {CodecStatus::OutputLinkDangling, 0};
+    case ReplacingFile::LinkRefusal::Foreign: return {CodecStatus::OutputLinkForeign, 0};
+    case ReplacingFile::LinkRefusal::Magic: return {CodecStatus::OutputLinkMagic, 0};
+  }
   return {CodecStatus::OutputNotWritable, output.error()};
 }
 

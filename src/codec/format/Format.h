@@ -49,6 +49,10 @@ enum class CodecStatus : int {
   OutputNotRegular = 10,  // a device, FIFO or socket stands at the output's name
   InputSizeUnknown = 11,  // a kernel file (/proc, /sys) whose size shows only as it is read
   SpoolFailed = 12,       // no temporary copy of a stream could be kept
+  // A symbolic link at the output's name that could be a trap is not followed:
+  OutputLinkDangling = 13,  // another user's link to nothing yet
+  OutputLinkForeign = 14,   // another user's link to a file that user does not own
+  OutputLinkMagic = 15,     // a /proc link that names an open file, not a path
 };
 
 // The one result of every operation below the window: a status, and the

@@ -19,6 +19,12 @@ const char* DescribeStatus(CodecStatus status) {
     case CodecStatus::InputSizeUnknown:
       return "a kernel file whose size is known only once it is read; pipe it in instead";
     case CodecStatus::SpoolFailed: return "cannot keep a temporary copy";
+    case CodecStatus::OutputLinkDangling:
+      return "the output is another user's symbolic link to a file that does not exist; not followed";
+    case CodecStatus::OutputLinkForeign:
+      return "the output is another user's symbolic link to a file that user does not own; not followed";
+    case CodecStatus::OutputLinkMagic:
+      return "the output is a link of /proc that names an open file, not a path; not followed";
   }
   return "unknown failure";
 }

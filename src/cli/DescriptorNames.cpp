@@ -42,8 +42,15 @@ const char* StreamName(int descriptor) {
   }
 }
 
+// A process number or a thread number: plain decimal digits.
+bool IsNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 constexpr char kOtherDescriptor[] =
     "names a descriptor other than standard input, output or error; give a file name or -";
+constexpr char kNumberedProcess[] =
+    "names a descriptor of a process given by its number, not a file; give a file name or -";
 
 ResolvedName Refuse(const std::string& argument, std::string reason) {
   return {argument, StandardStream::None, CliFailure{argument, std::move(reason)}};
@@ -63,6 +70,14 @@ std::optional<int> NamedDescriptor(std::string_view path) {
   if (p.size() == 3 && p[0] == "dev" && p[1] == "fd") return DescriptorNumber(p[2]);
   if (p.size() == 4 && p[0] == "proc" && (p[1] == "self" || p[1] == "thread-self") && p[2] == "fd")
     return DescriptorNumber(p[3]);
+  // /proc/self/task/TID/fd/N is one of our own threads' view of our table.
+  if (p.size() == 6 && p[0] == "proc" && p[1] == "self" && p[2] == "task" && IsNumber(p[3]) && p[4] == "fd")
+    return DescriptorNumber(p[5]);
+  // /proc/PID/fd/N and /proc/PID/task/TID/fd/N (our own number too: nobody
+  // can know it before the program starts).
+  if (p.size() >= 3 && p[0] == "proc" && IsNumber(p[1]) &&
+      ((p.size() == 4 && p[2] == "fd") || (p.size() == 6 && p[2] == "task" && IsNumber(p[3]) && p[4] == "fd")))
+    return kNumberedProcessDescriptor;
   return std::nullopt;
 }
 
@@ -70,6 +85,7 @@ ResolvedName ResolveInputName(const std::string& argument) {
   if (argument == "-") return {"-", StandardStream::Input, std::nullopt};
   const std::optional<int> descriptor = NamedDescriptor(argument);
   if (!descriptor) return {argument, StandardStream::None, std::nullopt};
+  if (*descriptor == kNumberedProcessDescriptor) return Refuse(argument, kNumberedProcess);
   if (*descriptor == 0) return {"-", StandardStream::Input, std::nullopt};
   if (*descriptor == 1 || *descriptor == 2)
     return Refuse(argument, std::string("names ") + StreamName(*descriptor) + ", which cannot be an input");
@@ -80,6 +96,7 @@ ResolvedName ResolveOutputName(const std::string& argument) {
   if (argument == "-") return {"-", StandardStream::Output, std::nullopt};
   const std::optional<int> descriptor = NamedDescriptor(argument);
   if (!descriptor) return {argument, StandardStream::None, std::nullopt};
+  if (*descriptor == kNumberedProcessDescriptor) return Refuse(argument, kNumberedProcess);
   if (*descriptor == 1) return {"-", StandardStream::Output, std::nullopt};
   if (*descriptor == 2) return {"-", StandardStream::Error, std::nullopt};
   if (*descriptor == 0)

@@ -16,9 +16,14 @@ namespace cfgcodec {
 // A descriptor name whose last part is not a plain descriptor number
 // (/dev/fd/x, /dev/fd/01, a number past any descriptor).
 inline constexpr int kUnusableDescriptor = -1;
+// A descriptor of a process named by its number (/proc/PID/fd/N and the
+// like): the system resolves such a name from the descriptor's open file,
+// not from a path, so it can stand for nothing the caller could name.
+inline constexpr int kNumberedProcessDescriptor = -2;
 
 // The descriptor that `path` names, kUnusableDescriptor for a descriptor name
-// without a usable number, nothing for any other path. Repeated slashes and
+// without a usable number, kNumberedProcessDescriptor for one of a process
+// given by its number, nothing for any other path. Repeated slashes and
 // "." parts are ignored; a path with ".." is taken as it is, not as a
 // descriptor name, since what ".." reaches depends on the links on the way.
 std::optional<int> NamedDescriptor(std::string_view path);

@@ -1,12 +1,16 @@
 // The cfgcodec program in what only POSIX systems offer: names with line
-// breaks, FIFOs and devices at the output, a terminal on standard output,
-// and a standard output that fails (/dev/full).
+// breaks, FIFOs and devices at the output, links other users planted at an
+// output's name, a terminal on standard output, and a standard output that
+// fails (/dev/full).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "codec/file/ConfigCodec.h"
 #include "ProgramRunner.h"
+#include "SmallFilesystem.h"
 #include "TempDir.h"
 
 using namespace cfgcodec;
@@ -43,6 +47,69 @@ TEST(CliOutputFolder, DeviceOrFifoAtTheOutputIsRefusedAndStaysInPlace) {
     EXPECT_FALSE(std::filesystem::is_regular_file(target)) << target;
   }
   EXPECT_EQ(dir.entries().size(), targets.size() + 1);
+}
+
+// Root runs cfgcodec over a folder another user owns: a link that user
+// planted at an output's name (the default output, -o, --in-place, set) must
+// not let them choose which file root creates or rewrites. Their link to a
+// file of their own is followed as before.
+struct PlantedLinkCase {
+  const char* name;
+  std::vector<std::string> args;  // "DIR" stands for the user's folder
+  const char* link;               // the planted link's name in DIR
+  bool toRootsFile;               // names root's file; otherwise a file not yet there
+  const char* reason;
+};
+
+constexpr char kDangling[] =
+    "the output is another user's symbolic link to a file that does not exist; not followed";
+constexpr char kForeign[] =
+    "the output is another user's symbolic link to a file that user does not own; not followed";
+
+TEST(CliPlantedLinks, AreRefusedWithTheirReasonAndNothingIsWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links another owner";
+  const PlantedLinkCase cases[] = {
+      {"default decode output", {"decode", "DIR/in.cfg"}, "ConfigDecoder.ini", false, kDangling},
+      {"default encode output", {"encode", "DIR/in.ini"}, "ConfigEncoder.ini", true, kForeign},
+      {"named output", {"encode", "-o", "DIR/out.cfg", "DIR/in.ini"}, "out.cfg", false, kDangling},
+      {"in place", {"encode", "--in-place", "DIR/conf.ini"}, "conf.ini", true, kForeign},
+      {"set", {"set", "DIR/conf.ini", "Net", "Host", "x"}, "conf.ini", true, kForeign},
+  };
+  const Bytes plain = ToBytes("[Net]\nHost=a\n");
+  const Bytes roots = ToBytes("[Net]\nHost=root's own\n");
+  for (const PlantedLinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir scratch;
+    const std::string dir = scratch.file("user"), rootDir = scratch.file("root");
+    std::filesystem::create_directory(dir);
+    std::filesystem::create_directory(rootDir);
+    WriteBytes(dir + "/in.ini", plain);
+    WriteBytes(dir + "/in.cfg", LibraryEncode(plain, BuiltInScrambleKey()));
+    const std::string target = rootDir + "/target.ini";
+    if (c.toRootsFile) WriteBytes(target, roots);
+    const std::string link = dir + "/" + c.link;
+    std::filesystem::create_symlink(target, link);
+    ASSERT_EQ(::lchown(link.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    ASSERT_EQ(::chown(dir.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg.starts_with("DIR/") ? dir + arg.substr(3) : arg);
+    const RunResult r = RunCfgcodec(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cfgcodec: " + link + ": " + c.reason + "\n");
+    if (c.toRootsFile)
+      EXPECT_EQ(ReadBytes(target), roots);
+    else
+      EXPECT_FALSE(std::filesystem::exists(target)) << "created through the link";
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    // The user's link to a file of the user's own is theirs to point.
+    WriteBytes(target, roots);
+    ASSERT_EQ(::chown(target.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    const RunResult followed = RunCfgcodec(args);
+    EXPECT_EQ(followed.status, 0) << followed.err;
+    EXPECT_NE(ReadBytes(target), roots);
+  }
 }
 
 TEST(CliUsage, EncodeRefusesATerminalButDecodeMayWriteToOne) {

@@ -53,8 +53,13 @@ struct Material {
 };
 
 std::string Shown(const Bytes& bytes) {
-  return bytes.size() > 200 ? std::to_string(bytes.size()) + " bytes"
-                            : "\"" + std::string(bytes.begin(), bytes.end()) + "\"";
+  if (bytes.size() > 200) return std::to_string(bytes.size()) + " bytes";
+  // Built by appending: GCC 12 at -O3 takes `"\"" + std::string(...)` for an
+  // overlapping copy and warns (-Wrestrict), a false positive.
+  std::string shown(1, '"');
+  shown.append(bytes.begin(), bytes.end());
+  shown += '"';
+  return shown;
 }
 
 // Runs one case; returns what differed from the expectation, empty when it held.
@@ -80,6 +85,8 @@ std::string RunNameCase(const NameCase& c, const Material& m) {
   return text.empty() ? text : std::string(c.name) + ":" + text + "\n";
 }
 
+constexpr char kNumberedProcess[] =
+    ": names a descriptor of a process given by its number, not a file; give a file name or -\n";
 constexpr char kOtherDescriptor[] =
     ": names a descriptor other than standard input, output or error; give a file name or -\n";
 
@@ -98,6 +105,10 @@ TEST(CliDescriptorNames, ProcAndFdNamesAreTheStandardStreamsInTheirRole) {
   const std::string stdinOut = Refused("/dev/fd/0", ": names standard input, which cannot be an output\n");
   const std::string stdoutIn = Refused("/proc/self/fd/1", ": names standard output, which cannot be an input\n");
   const std::string stderrIn = Refused("/dev/fd/2", ": names standard error, which cannot be an input\n");
+  // Another process's descriptor would be taken through its open file, not a
+  // path: a deleted file's name ("/x (deleted)") would become a new file.
+  const std::string initOut = "cfgcodec: /proc/1/fd/1" + std::string(kNumberedProcess);
+  const std::string numberedIn = "cfgcodec: /proc/1/task/1/fd/0" + std::string(kNumberedProcess);
   const NameCase cases[] = {
       {"decode to /dev/fd/1", {"decode", "-o", "/dev/fd/1", "ENC"}, nullptr, 0, "PLAIN", ""},
       {"encode to /proc/self/fd/1", {"encode", "-o", "/proc/self/fd/1", "PLAIN"}, nullptr, 0, "ENC", ""},
@@ -121,6 +132,10 @@ TEST(CliDescriptorNames, ProcAndFdNamesAreTheStandardStreamsInTheirRole) {
       {"standard input as output", {"encode", "-o", "/dev/fd/0", "PLAIN"}, "PLAIN", 2, "", stdinOut.c_str()},
       {"standard output as input", {"decode", "-o", "-", "/proc/self/fd/1"}, nullptr, 2, "", stdoutIn.c_str()},
       {"standard error to check", {"check", "/dev/fd/2"}, nullptr, 2, "", stderrIn.c_str()},
+      {"a numbered process's descriptor as output", {"decode", "-o", "/proc/1/fd/1", "ENC"}, nullptr, 2, "",
+       initOut.c_str()},
+      {"a numbered process's descriptor as input", {"decode", "-o", "-", "/proc/1/task/1/fd/0"}, nullptr, 2, "",
+       numberedIn.c_str()},
   };
   const Material material;
   for (const NameCase& c : cases) EXPECT_EQ(RunNameCase(c, material), "");

@@ -54,7 +54,12 @@ std::string EditorCommandText(const std::string& program, const std::vector<std:
     return text + "'";
   };
   std::string text = quoted(program);
-  for (const std::string& arg : args) text += " " + quoted(arg);
+  // Appended in two steps: GCC 12 at -O3 takes `" " + quoted(arg)` for an
+  // overlapping copy and warns (-Wrestrict), a false positive.
+  for (const std::string& arg : args) {
+    text += ' ';
+    text += quoted(arg);
+  }
   return text;
 #endif
 }

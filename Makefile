@@ -61,27 +61,30 @@ CHECK_EXCLUDE := fault|fuzz|memcheck|xvfb|wine
 
 # The cmake arguments of each build folder. They are recursive variables so
 # that dpkg-buildflags, installed by the package target's own prerequisite,
-# is asked only when that folder is configured.
-PLAIN_ARGS   = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_BENCH=OFF $(CMAKE_ARGS)
-ASAN_ARGS    = -DCMAKE_BUILD_TYPE=Debug -DCFGCODEC_SANITIZE=ON $(CMAKE_ARGS)
+# is asked only when that folder is configured. Every build of ours treats
+# warnings as errors; a plain cmake configure (CFGCODEC_WERROR off) does not,
+# so a packager's newer compiler does not stop the build on a new warning.
+WERROR_ARG   = -DCFGCODEC_WERROR=ON
+PLAIN_ARGS   = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_BENCH=OFF $(WERROR_ARG) $(CMAKE_ARGS)
+ASAN_ARGS    = -DCMAKE_BUILD_TYPE=Debug -DCFGCODEC_SANITIZE=ON $(WERROR_ARG) $(CMAKE_ARGS)
 FUZZ_ARGS    = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCFGCODEC_FUZZ=ON \
-               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_BUILD_BENCH=OFF $(CMAKE_ARGS)
+               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_BUILD_BENCH=OFF $(WERROR_ARG) $(CMAKE_ARGS)
 GUI_ARGS     = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_TESTS=OFF -DCFGCODEC_BUILD_BENCH=OFF -DCFGCODEC_BUILD_CLI=OFF \
-               $(CMAKE_ARGS)
+               $(WERROR_ARG) $(CMAKE_ARGS)
 BENCH_ARGS   = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_BENCH=ON -DCFGCODEC_BUILD_TESTS=OFF \
-               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_SANITIZE=OFF $(CMAKE_ARGS)
+               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_SANITIZE=OFF $(WERROR_ARG) $(CMAKE_ARGS)
 # Debian's hardening flags (fortified functions, stack protector, full RELRO,
 # immediate binding), as a Debian build of the package would use them.
 PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 PACKAGE_ARGS = -DCMAKE_BUILD_TYPE=Release -DCFGCODEC_BUILD_TESTS=OFF -DCFGCODEC_BUILD_BENCH=OFF \
-               -DCMAKE_INSTALL_PREFIX=/usr \
+               -DCMAKE_INSTALL_PREFIX=/usr $(WERROR_ARG) \
                "-DCMAKE_CXX_FLAGS=$(shell $(PACKAGE_FLAGS) CPPFLAGS) $(shell $(PACKAGE_FLAGS) CXXFLAGS)" \
                "-DCMAKE_EXE_LINKER_FLAGS=$(shell $(PACKAGE_FLAGS) LDFLAGS)" $(CMAKE_ARGS)
 WINDOWS_ARGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
                -DCFGCODEC_WINDOWS_DEPS:PATH=$(abspath $(WINDOWS_DEPS_PREFIX)) \
                -DCFGCODEC_WINEPREFIX:PATH=$(WINE_PREFIX) \
-               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_BUILD_BENCH=OFF $(WINDOWS_CMAKE_ARGS)
+               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_BUILD_BENCH=OFF $(WERROR_ARG) $(WINDOWS_CMAKE_ARGS)
 
 .DEFAULT_GOAL := help
 .PHONY: help deps deps-run deps-package deps-windows configure build check run install test test-asan \

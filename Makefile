@@ -227,23 +227,28 @@ test: test-asan
 
 # The Debian package: the programs alone built in $(PACKAGE_BUILD)/ (Release,
 # Debian's hardening flags, prefix /usr), packed by CPack into
-# $(DEB_FILE). The .deb reaches $(DIST)/ whole or not at all.
-## Build the Debian package dist/cfgcodec_<version>_<arch>.deb (build-package/)
+# $(PACKAGE_BUILD)/ and checked there by tests/package/check-deb.sh (its
+# contents and modes, its cfgcodec run from an unpacked copy, lintian; the
+# machine's installed packages are untouched). Only a package that passes is
+# copied to $(DEB_FILE), under a temporary name first, so the .deb reaches
+# $(DIST)/ whole and checked or not at all.
+## Build and check the Debian package dist/cfgcodec_<version>_<arch>.deb (build-package/)
 package: deps-package
 	@[ -n "$(PROJECT_VERSION)" ] || { echo "package: no project version found in CMakeLists.txt" >&2; exit 1; }
 	$(call configure-once,$(PACKAGE_BUILD),$(PACKAGE_ARGS))
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	rm -f $(PACKAGE_BUILD)/*.deb
 	cd $(PACKAGE_BUILD) && cpack -G DEB
-	mkdir -p $(DIST)
-	cp $(PACKAGE_BUILD)/$(notdir $(DEB_FILE)) $(DEB_FILE).tmp && mv $(DEB_FILE).tmp $(DEB_FILE)
+	bash tests/package/check-deb.sh $(PACKAGE_BUILD)/$(notdir $(DEB_FILE)) $(PROJECT_VERSION)
+	@mkdir -p $(DIST) && tmp=$(DEB_FILE).tmp && \
+	trap 'rm -f "$$tmp"' EXIT && trap 'exit 130' INT TERM HUP && \
+	cp $(PACKAGE_BUILD)/$(notdir $(DEB_FILE)) "$$tmp" && mv "$$tmp" $(DEB_FILE)
 	@echo "Package: $(DEB_FILE)"
 
-# Part of `make test`: the package's contents, its cfgcodec run from an
-# unpacked copy, and lintian; the machine's installed packages are untouched.
-## Build the package and check its contents, its cfgcodec and lintian's verdict
-test-package: deps package
-	bash tests/package/check-deb.sh $(DEB_FILE) $(PROJECT_VERSION)
+# Part of `make test`. `package` checks every package it builds, so this is
+# the same target under the name the test run uses.
+## The same as package: build the Debian package and check it
+test-package: package
 
 ## Install the package, open its window on Xvfb, remove it, check nothing is left (root)
 package-check: package

@@ -1,7 +1,8 @@
 # Run by CPack (CPACK_PRE_BUILD_SCRIPTS) on the staged tree of the Debian
 # package, after the install rules and before the tree is packed: it adds what
 # Debian expects of every package and the install rules do not make, namely
-# the copyright file, the changelog and gzipped manual pages.
+# the copyright file, the changelog and gzipped manual pages, and it gives
+# every folder of the tree mode 0755.
 #
 # The changelog's newest entry must name the version being packaged: a
 # package whose changelog lags its version is refused here rather than built.
@@ -46,3 +47,20 @@ foreach(_page IN LISTS _pages)
     file(REMOVE "${_page}")
   endif()
 endforeach()
+
+# The archive takes each folder's mode from the staged tree, and those folders
+# were made under the builder's umask: CPack's staging root, the parents the
+# install rules create (CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS does not
+# reach those) and share/doc above. At umask 077 they came out 0700, a package
+# whose programs no one but root could reach, so every folder gets Debian's
+# 0755 here. The files need no such pass: the install rules and this script
+# give each one an explicit mode.
+file(GLOB_RECURSE _folders LIST_DIRECTORIES true "${_root}/*")
+set(_staged_folders "${_root}")
+foreach(_entry IN LISTS _folders)
+  if(IS_DIRECTORY "${_entry}" AND NOT IS_SYMLINK "${_entry}")
+    list(APPEND _staged_folders "${_entry}")
+  endif()
+endforeach()
+file(CHMOD ${_staged_folders} DIRECTORY_PERMISSIONS
+     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -56,33 +56,53 @@ dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' >"$work/listing" || {
 entry() {
   grep -qxF -- "$1 root/root ./$2" "$work/listing" || {
     echo "expected: $1 root/root ./$2; found:"
-    grep -F -- "./$2" "$work/listing" || echo "  (not in the package)"
+    awk -v path="./$2" '$3 == path { print "  " $0; found = 1 } END { exit !found }' "$work/listing" ||
+      echo "  (not in the package)"
     return 1
   }
 }
+# Every entry of the package, folders included, with the mode Debian expects;
+# folder and file modes must not follow the builder's umask.
 # path in the package                              mode
 expected=(
+  usr/                                             drwxr-xr-x
+  usr/bin/                                         drwxr-xr-x
   usr/bin/cfgcodec                                 -rwxr-xr-x
   usr/bin/cfgcodec-gui                             -rwxr-xr-x
+  usr/share/                                       drwxr-xr-x
+  usr/share/man/                                   drwxr-xr-x
+  usr/share/man/man1/                              drwxr-xr-x
   usr/share/man/man1/cfgcodec.1.gz                 -rw-r--r--
   usr/share/man/man1/cfgcodec-gui.1.gz             -rw-r--r--
+  usr/share/applications/                          drwxr-xr-x
   usr/share/applications/cfgcodec-gui.desktop      -rw-r--r--
+  usr/share/pixmaps/                               drwxr-xr-x
   usr/share/pixmaps/cfgcodec-gui.png               -rw-r--r--
+  usr/share/bash-completion/                       drwxr-xr-x
+  usr/share/bash-completion/completions/           drwxr-xr-x
   usr/share/bash-completion/completions/cfgcodec   -rw-r--r--
+  usr/share/doc/                                   drwxr-xr-x
+  usr/share/doc/cfgcodec/                          drwxr-xr-x
   usr/share/doc/cfgcodec/copyright                 -rw-r--r--
   usr/share/doc/cfgcodec/changelog.gz              -rw-r--r--
 )
 for ((i = 0; i < ${#expected[@]}; i += 2)); do
   check "${expected[i]}" entry "${expected[i + 1]}" "${expected[i]}"
 done
-outside() {
-  ! grep -vE ' \./(usr/(bin|share)/.*|usr/|)$' "$work/listing"
+# Anything the table does not name would escape the mode checks above.
+only_expected() {
+  local i
+  for ((i = 0; i < ${#expected[@]}; i += 2)); do
+    printf './%s\n' "${expected[i]}"
+  done >"$work/expected-paths"
+  ! awk '{ print $3 }' "$work/listing" | grep -vxF -f "$work/expected-paths"
 }
-check "nothing outside /usr/bin and /usr/share" outside
+check "nothing in the package beyond the paths above" only_expected
+# Folders a later change adds must be 0755 too, before anyone lists them.
 folders() {
   ! grep -E '^d' "$work/listing" | grep -v '^drwxr-xr-x root/root '
 }
-check "folders are root's, mode 755" folders
+check "every folder is root's, mode 755" folders
 
 if ! dpkg -x "$deb" "$work/root"; then
   echo "check-deb: dpkg -x $deb failed" >&2

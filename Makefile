@@ -2,6 +2,11 @@
 # machine, builds everything with warnings as errors and runs the whole suite,
 # once under AddressSanitizer and UndefinedBehaviorSanitizer, then plainly.
 # `make` alone lists the targets; nothing is installed or built without a name.
+
+# This file's own folder, the project's root, read before anything else is
+# included; `override` so no command line can point it elsewhere.
+override PROJECT_DIR := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
@@ -292,7 +297,12 @@ windows: windows-build
 	sh cmake/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip README.md \
 	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64-setup.exe
 
-## Remove every build folder this file makes, and dist/
+# The default build folders and dist/ inside this file's folder, by fixed
+# names: BUILD, DIST and the others may come from the environment or the
+# command line, and rm -rf must not follow them (DIST=/tmp/v, BUILD=/). A
+# folder given another name is its owner's to remove.
+override CLEAN_FOLDERS := build build-asan build-fuzz build-gui build-bench build-package build-windows dist
+## Remove the default build folders and dist/ (others named with BUILD=... stay)
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(GUI_BUILD) $(BENCH_BUILD) \
-	  $(PACKAGE_BUILD) $(DIST)
+	$(if $(word 2,$(PROJECT_DIR)),$(error clean: cannot tell this Makefile's folder, its path holds a blank))
+	cd '$(subst ','\'',$(PROJECT_DIR))' && rm -rf -- $(CLEAN_FOLDERS)

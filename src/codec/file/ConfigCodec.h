@@ -45,6 +45,7 @@ CodecResult TransformFile(Direction direction, const char* inputPath, const char
                           Durability durability = Durability::Durable);
 
 class ReplacingFile;
+struct InputFile;
 
 // An output written completely to its temporary file but not yet in place:
 // the steps of a commit one by one, for a caller that commits many files
@@ -70,7 +71,7 @@ class PendingOutput {
   std::uint64_t inputSize() const { return inputSize_; }
 
  private:
-  friend CodecResult PrepareFile(Direction, const char*, const char*, std::uint32_t, Durability,
+  friend CodecResult PrepareFile(Direction, InputFile&, const char*, std::uint32_t, Durability,
                                  PendingOutput&);
   std::unique_ptr<ReplacingFile> file_;
   std::uint64_t inputSize_ = 0;
@@ -80,6 +81,12 @@ class PendingOutput {
 // input is closed again before this returns.
 CodecResult PrepareFile(Direction direction, const char* inputPath, const char* outputPath,
                         std::uint32_t key, Durability durability, PendingOutput& pending);
+
+// The same from an input already open (codec/file/FileIo.h), as a batch opens
+// a file found in a walked folder: from that folder, through no link planted
+// there. `input` is closed before this returns.
+CodecResult PrepareFile(Direction direction, InputFile& input, const char* outputPath, std::uint32_t key,
+                        Durability durability, PendingOutput& pending);
 
 // Flushes a folder's entries to the disk (nothing to do on Windows, whose
 // file system journals names itself).

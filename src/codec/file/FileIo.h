@@ -51,7 +51,7 @@ struct InputFile {
   unsigned permissions = kDefaultNewFileMode;
 };
 
-enum class OpenInputResult { Ok, Unreadable, NotRegularFile, SizeUnknown };
+enum class OpenInputResult { Ok, Unreadable, NotRegularFile, SizeUnknown, SymbolicLink };
 
 // Opens a regular file for reading and measures it. Opening never blocks, so a
 // FIFO without a writer is refused instead of waited on; devices, FIFOs and
@@ -60,6 +60,33 @@ enum class OpenInputResult { Ok, Unreadable, NotRegularFile, SizeUnknown };
 // On Unreadable, LastSystemError() tells why. On Windows, device names (CON,
 // NUL, COM1, ... in any folder, with any extension) are not regular files.
 OpenInputResult OpenInputFile(const char* path, InputFile& file);
+
+// A folder the user named for a walk, held open: the files found below it are
+// opened from it (OpenInputFileBeneath), so that whatever someone puts in the
+// place of the folders between after the walk cannot lead elsewhere. On
+// Windows only its name is kept.
+class InputRoot {
+ public:
+  // Opens the folder at `path`, following links: the user named it. False
+  // with LastSystemError() when it cannot be opened or is not a folder.
+  bool Open(const std::string& path);
+  const std::string& path() const { return path_; }
+  int fd() const { return folder_.get(); }
+
+ private:
+  FileHandle folder_;
+  std::string path_;
+};
+
+// OpenInputFile for the file at `relative` ('/' between its parts, no "." or
+// ".." parts) below `root`, reached through no symbolic link: a link among
+// its folders, or at its end unless `followLast`, gives SymbolicLink and is
+// not opened. Its files were found by a walk, and a link there may have been
+// planted by whoever can write in the tree, to make the caller (as root: any
+// file) read what it names. On Windows only a link (or junction) at the end
+// is refused; the folders between are followed.
+OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative, bool followLast,
+                                     InputFile& file);
 
 // Reads until `size` bytes arrived or the input ended; returns the count read,
 // or -1 on an error (LastSystemError()). Interrupted reads are resumed, and a

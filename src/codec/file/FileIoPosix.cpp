@@ -1,14 +1,18 @@
 // POSIX file descriptors behind FileIo.h.
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "codec/file/ConfigCodec.h"
@@ -23,13 +27,15 @@ bool FileHandle::close() {
   return ::close(std::exchange(fd_, -1)) == 0;
 }
 
-OpenInputResult OpenInputFile(const char* path, InputFile& file) {
-  FileHandle handle(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+namespace {
+
+// Opening never blocks: a FIFO without a writer is refused rather than waited on.
+constexpr int kInputFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// The checks every input gets once it is open, however it was found: a
+// regular file whose size is its content's, read as usual.
+OpenInputResult AcceptInput(FileHandle handle, InputFile& file) {
   struct stat st {};
-  // A socket cannot be opened at all (ENXIO); it is still not a regular file.
-  if (!handle.valid())
-    return errno == ENXIO && ::stat(path, &st) == 0 && S_ISSOCK(st.st_mode) ? OpenInputResult::NotRegularFile
-                                                                            : OpenInputResult::Unreadable;
   if (::fstat(handle.get(), &st) != 0) return OpenInputResult::Unreadable;
   if (!S_ISREG(st.st_mode) || st.st_size < 0) return OpenInputResult::NotRegularFile;
   struct statfs fs {};
@@ -43,6 +49,132 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
   file.size = static_cast<std::uint64_t>(st.st_size);
   file.permissions = static_cast<unsigned>(st.st_mode & 0777);
   return OpenInputResult::Ok;
+}
+
+// What an open that failed with `error` means for an input: a socket cannot
+// be opened at all (ENXIO), yet it is still not a regular file. `where`
+// tells, without opening it, what stands there.
+template <typename StatWhere>
+OpenInputResult RefusedInput(int error, StatWhere where) {
+  struct stat st {};
+  const bool socket = error == ENXIO && where(st) && S_ISSOCK(st.st_mode);
+  errno = error;
+  return socket ? OpenInputResult::NotRegularFile : OpenInputResult::Unreadable;
+}
+
+}  // namespace
+
+OpenInputResult OpenInputFile(const char* path, InputFile& file) {
+  FileHandle handle(::open(path, kInputFlags));
+  if (!handle.valid())
+    return RefusedInput(errno, [path](struct stat& st) { return ::stat(path, &st) == 0; });
+  return AcceptInput(std::move(handle), file);
+}
+
+bool InputRoot::Open(const std::string& path) {
+  path_ = path;
+  folder_ = FileHandle(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return folder_.valid();
+}
+
+namespace {
+
+// openat2 came with Linux 5.6 and glibc 2.36 has no wrapper for it. Once the
+// kernel said it has none, it is not asked again.
+std::atomic<bool> openat2Missing{false};
+
+// `relative` opened below the folder `root` with `flags`, through no symbolic
+// link at all (ELOOP when one stands on the way). -1 with ENOSYS where there
+// is no openat2, EPERM where a sandbox's filter refuses it.
+int OpenBeneath(int root, const char* relative, int flags) {
+  if (openat2Missing.load(std::memory_order_relaxed)) {
+    errno = ENOSYS;
+    return -1;
+  }
+  struct open_how how {};
+  how.flags = static_cast<unsigned>(flags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  // EAGAIN: a rename elsewhere raced the lookup of a ".." part (walked paths
+  // hold none, so this is a safeguard); the lookup may simply be repeated.
+  for (int attempt = 0;; ++attempt) {
+    const long fd = ::syscall(SYS_openat2, root, relative, &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno == EINTR || (errno == EAGAIN && attempt < 8)) continue;
+    if (errno == ENOSYS) openat2Missing.store(true, std::memory_order_relaxed);
+    return -1;
+  }
+}
+
+bool IsLinkAt(int folder, const std::string& name) {
+  struct stat st {};
+  return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The same without openat2: one folder at a time, none of them a link, from
+// `root` down; the last part opened with `flags`. -1 with errno, ELOOP for a
+// link among the folders (or at the end, when `flags` hold O_NOFOLLOW).
+int OpenPartByPart(int root, std::string_view relative, int flags) {
+  FileHandle folder;  // the folder reached so far; `root` itself at first
+  int at = root;
+  for (std::size_t slash; (slash = relative.find('/')) != std::string_view::npos;) {
+    const std::string part(relative.substr(0, slash));
+    relative.remove_prefix(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {  // as RESOLVE_BENEATH would refuse it
+      errno = EXDEV;
+      return -1;
+    }
+    FileHandle next(::openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) {
+      // A link opened without being followed is not a folder: ENOTDIR.
+      if (errno == ENOTDIR && IsLinkAt(at, part)) errno = ELOOP;
+      return -1;
+    }
+    folder = std::move(next);
+    at = folder.get();
+  }
+  return ::openat(at, std::string(relative).c_str(), flags);
+}
+
+// `relative` below `root` through folders that are not links, its last part
+// followed when it is one. -1 with errno; `folderIsLink` tells when a folder
+// on the way is a link.
+int OpenFollowingLast(int root, std::string_view relative, bool& folderIsLink) {
+  const std::size_t slash = relative.rfind('/');
+  if (slash == std::string_view::npos) return ::openat(root, std::string(relative).c_str(), kInputFlags);
+  const std::string folderPart(relative.substr(0, slash));
+  FileHandle folder(OpenBeneath(root, folderPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  // Part by part, "/." makes the last folder one that is checked on the way.
+  if (!folder.valid() && (errno == ENOSYS || errno == EPERM))
+    folder = FileHandle(OpenPartByPart(root, folderPart + "/.", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) {
+    folderIsLink = errno == ELOOP;
+    return -1;
+  }
+  return ::openat(folder.get(), std::string(relative.substr(slash + 1)).c_str(), kInputFlags);
+}
+
+}  // namespace
+
+OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative, bool followLast,
+                                     InputFile& file) {
+  // Most files are no link, and one openat2 opens them; only a refusal is
+  // looked at again, for a link at the end that the caller lets through.
+  int fd = OpenBeneath(root.fd(), relative, kInputFlags);
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM))
+    fd = OpenPartByPart(root.fd(), relative, kInputFlags | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) {
+    if (!followLast) return OpenInputResult::SymbolicLink;
+    bool folderIsLink = false;
+    fd = OpenFollowingLast(root.fd(), relative, folderIsLink);
+    if (folderIsLink) return OpenInputResult::SymbolicLink;
+  }
+  FileHandle handle(fd);
+  if (!handle.valid())
+    return RefusedInput(errno, [&](struct stat& st) {
+      return ::fstatat(root.fd(), relative, &st, followLast ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+    });
+  return AcceptInput(std::move(handle), file);
 }
 
 namespace {

@@ -98,10 +98,34 @@ bool IsDirectory(HANDLE handle) {
 
 // What stands at a path for an input: a handle for reading that lets others
 // read, write, rename and delete, as POSIX would; folders open too, to be
-// told apart from missing files.
-HANDLE OpenForReading(const std::wstring& path) {
+// told apart from missing files. `flags` may add FILE_FLAG_OPEN_REPARSE_POINT.
+HANDLE OpenForReading(const std::wstring& path, DWORD flags = 0) {
   return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+// The checks every input gets once it is open, however it was found: a
+// regular file on a disk. Takes `handle` over.
+OpenInputResult AcceptInput(HANDLE handle, InputFile& file) {
+  if (handle == INVALID_HANDLE_VALUE) return OpenInputResult::Unreadable;
+  FileHandle owned(AdoptHandle(handle, _O_RDONLY));
+  if (!owned.valid()) return OpenInputResult::Unreadable;
+  if (::GetFileType(handle) != FILE_TYPE_DISK || IsDirectory(handle)) return OpenInputResult::NotRegularFile;
+  LARGE_INTEGER size {};
+  if (!::GetFileSizeEx(handle, &size)) return OpenInputResult::Unreadable;
+  if (size.QuadPart < 0) return OpenInputResult::NotRegularFile;
+  file.handle = std::move(owned);
+  file.size = static_cast<std::uint64_t>(size.QuadPart);
+  return OpenInputResult::Ok;
+}
+
+// Whether the handle, opened with FILE_FLAG_OPEN_REPARSE_POINT, is a link to
+// another name (a symbolic link or a junction) rather than a file. Other
+// reparse points (deduplicated or cloud files) are files.
+bool IsLinkToAnotherName(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO info {};
+  return ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info) &&
+         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(info.ReparseTag);
 }
 
 }  // namespace
@@ -115,17 +139,37 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
   }
   // Checked by name first: opening CON would read the console.
   if (IsDeviceName(wide)) return OpenInputResult::NotRegularFile;
-  const HANDLE handle = OpenForReading(wide);
-  if (handle == INVALID_HANDLE_VALUE) return OpenInputResult::Unreadable;
-  FileHandle owned(AdoptHandle(handle, _O_RDONLY));
-  if (!owned.valid()) return OpenInputResult::Unreadable;
-  if (::GetFileType(handle) != FILE_TYPE_DISK || IsDirectory(handle)) return OpenInputResult::NotRegularFile;
-  LARGE_INTEGER size {};
-  if (!::GetFileSizeEx(handle, &size)) return OpenInputResult::Unreadable;
-  if (size.QuadPart < 0) return OpenInputResult::NotRegularFile;
-  file.handle = std::move(owned);
-  file.size = static_cast<std::uint64_t>(size.QuadPart);
-  return OpenInputResult::Ok;
+  return AcceptInput(OpenForReading(wide), file);
+}
+
+bool InputRoot::Open(const std::string& path) {
+  path_ = path;
+  std::wstring wide;
+  if (!WidePath(path, wide)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    ::SetLastError(ERROR_DIRECTORY);
+    return false;
+  }
+  return true;
+}
+
+OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative, bool followLast,
+                                     InputFile& file) {
+  std::string path = root.path();
+  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
+  path += relative;
+  std::wstring wide;
+  if (!WidePath(path, wide)) return OpenInputResult::Unreadable;
+  if (IsDeviceName(wide)) return OpenInputResult::NotRegularFile;
+  // Only the last part is checked here: the folders between are followed.
+  const HANDLE handle = OpenForReading(wide, followLast ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle != INVALID_HANDLE_VALUE && !followLast && IsLinkToAnotherName(handle)) {
+    ::CloseHandle(handle);
+    return OpenInputResult::SymbolicLink;
+  }
+  return AcceptInput(handle, file);
 }
 
 namespace {

@@ -145,14 +145,27 @@ CodecResult OpenOutput(const char* path, OutputRole role, Durability durability,
   return {CodecStatus::OutputNotWritable, output.error()};
 }
 
-CodecResult OpenCodecInput(const char* path, InputFile& input) {
-  switch (OpenInputFile(path, input)) {
+namespace {
+
+// What an attempt to open an operation's input came to, as a result.
+CodecResult InputOpened(OpenInputResult opened) {
+  switch (opened) {
     case OpenInputResult::Ok: return {};
     case OpenInputResult::NotRegularFile: return {CodecStatus::InputNotRegular, 0};
     case OpenInputResult::SizeUnknown: return {CodecStatus::InputSizeUnknown, 0};
+    case OpenInputResult::SymbolicLink: return {CodecStatus::InputThroughLink, 0};
     case OpenInputResult::Unreadable: break;
   }
   return {CodecStatus::InputUnreadable, LastSystemError()};
+}
+
+}  // namespace
+
+CodecResult OpenCodecInput(const char* path, InputFile& input) { return InputOpened(OpenInputFile(path, input)); }
+
+CodecResult OpenCodecInputBeneath(const InputRoot& root, const char* relative, bool followLastLink,
+                                  InputFile& input) {
+  return InputOpened(OpenInputFileBeneath(root, relative, followLastLink, input));
 }
 
 CodecResult TransformFileToSink(Direction direction, InputFile& input, std::uint32_t key,
@@ -201,13 +214,20 @@ std::string PendingOutput::FolderToFlush() const { return file_ ? file_->folderT
 
 CodecResult PrepareFile(Direction direction, const char* inputPath, const char* outputPath,
                         std::uint32_t key, Durability durability, PendingOutput& pending) {
-  pending.file_ = std::make_unique<ReplacingFile>();
   InputFile input;
   if (const CodecResult r = OpenCodecInput(inputPath, input); !r.ok()) return r;
+  return PrepareFile(direction, input, outputPath, key, durability, pending);
+}
+
+CodecResult PrepareFile(Direction direction, InputFile& input, const char* outputPath, std::uint32_t key,
+                        Durability durability, PendingOutput& pending) {
+  pending.file_ = std::make_unique<ReplacingFile>();
   pending.inputSize_ = input.size;
-  // `input` closes on the way out, before any commit (see Committed()).
-  return WriteDescriptorToFile(direction, input.handle.get(), outputPath, key, input.size, input.permissions,
-                               OutputRole::NamedOutput, durability, *pending.file_);
+  const CodecResult r = WriteDescriptorToFile(direction, input.handle.get(), outputPath, key, input.size,
+                                              input.permissions, OutputRole::NamedOutput, durability,
+                                              *pending.file_);
+  input.handle.close();  // fully read, before any commit (see Committed())
+  return r;
 }
 
 CodecResult FlushFolder(const std::string& folder) {

@@ -23,6 +23,12 @@ namespace cfgcodec {
 // system's error) or InputNotRegular when it cannot be one.
 CodecResult OpenCodecInput(const char* path, InputFile& input);
 
+// The same for a file found in a walked folder: opened from `root` by its
+// path below it (OpenInputFileBeneath), InputThroughLink when a symbolic link
+// stands on the way.
+CodecResult OpenCodecInputBeneath(const InputRoot& root, const char* relative, bool followLastLink,
+                                  InputFile& input);
+
 // Opens `output` to replace `path`: OutputNotRegular when a device, FIFO or
 // socket stands there, OutputNotWritable (with the system's error) when it
 // cannot be written or created. A new file gets `newFileMode` less the umask.

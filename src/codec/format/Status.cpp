@@ -25,6 +25,7 @@ const char* DescribeStatus(CodecStatus status) {
       return "the output is another user's symbolic link to a file that user does not own; not followed";
     case CodecStatus::OutputLinkMagic:
       return "the output is a link of /proc that names an open file, not a path; not followed";
+    case CodecStatus::InputThroughLink: return "is a symbolic link, or lies below one; not followed";
   }
   return "unknown failure";
 }

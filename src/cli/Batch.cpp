@@ -8,6 +8,12 @@
 //      journal commits them in a few batches,
 //   3. name and rename each (back to back, inside the file layer),
 //   4. flush each folder that got new names, once.
+// Nothing below a walked folder is followed: root walks folders that other
+// users can write, and a link one of them put there could make it read, or
+// rewrite, any file. Links met in the walk are skipped (or, with
+// --follow-links, links to files read), and each file is opened from its
+// walked folder through no link that appeared there since (the file layer's
+// OpenInputFileBeneath).
 // Flushes per file rather than syncfs(): syncfs writes back every program's
 // dirty data on the file system, which can make one batch wait for another
 // program's gigabytes, reports no writeback error before Linux 5.8, and
@@ -33,6 +39,9 @@
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
 #include "cli/Transfer.h"
+#include "codec/file/EncodedHeader.h"
+#include "codec/file/FileIo.h"
+#include "codec/file/StreamCodec.h"
 
 namespace cfgcodec {
 
@@ -47,9 +56,10 @@ struct Job {
   std::string output;
   std::uint32_t root;   // the walked folder it lies in, or kOwnKey
   std::uint32_t relAt;  // where its path below that folder (or its name) starts in `input`
+  bool link = false;    // a link read with --follow-links: the file it names is its input
 };
 
-constexpr std::uint32_t kOwnKey = ~std::uint32_t{0};  // a named file or a link: resolved itself
+constexpr std::uint32_t kOwnKey = ~std::uint32_t{0};  // a named file: resolved itself
 
 // Failure lines and the progress line share standard error: each line is
 // written whole, and the progress line is wiped before another line.
@@ -58,12 +68,13 @@ class Reporter {
   explicit Reporter(std::ostream& err) : err_(err) {}
 
   void Failure(const CliFailure& failure) {
+    Line(failure);
     std::lock_guard lock(mutex_);
-    WipeProgress();
-    ReportFailure(err_, failure);
-    err_.flush();
     failed_ = true;
   }
+
+  // A line about something left out on purpose: the run still succeeds.
+  void Note(const CliFailure& why) { Line(why); }
 
   void Progress(const std::string& text) {
     std::lock_guard lock(mutex_);
@@ -85,6 +96,13 @@ class Reporter {
   }
 
  private:
+  void Line(const CliFailure& line) {
+    std::lock_guard lock(mutex_);
+    WipeProgress();
+    ReportFailure(err_, line);
+    err_.flush();
+  }
+
   void WipeProgress() {
     if (shown_ == 0) return;
     err_ << '\r' << std::string(shown_, ' ') << '\r';
@@ -202,6 +220,12 @@ class Collector {
       std::error_code error;
       if (walked[i]) {
         // A folder link named on the command line is walked: it was asked for.
+        InputRoot root;
+        if (!root.Open(input)) {
+          reporter_.Failure({input, "cannot read the folder: " + SystemErrorText(LastSystemError())});
+          continue;
+        }
+        roots_.push_back(std::move(root));
         rootKeys_.push_back(KeyOf(input));
         Walk(input, "", static_cast<std::uint32_t>(rootKeys_.size() - 1));
       } else if (fs::is_directory(fs::status(PathFromNarrow(input), error))) {
@@ -214,16 +238,18 @@ class Collector {
   }
 
   std::vector<Job>& jobs() { return jobs_; }
+  // The walked folders, held open for the files found in them (Job::root).
+  const std::vector<InputRoot>& roots() const { return roots_; }
   std::string refusal() const { return usage_.str(); }
 
  private:
-  void Add(const std::string& input, const std::string& relative, std::uint32_t root) {
+  void Add(const std::string& input, const std::string& relative, std::uint32_t root, bool link = false) {
     jobs_.push_back({input, request_.inPlace ? input : Joined(*request_.outputDir, relative), root,
-                     static_cast<std::uint32_t>(input.size() - relative.size())});
+                     static_cast<std::uint32_t>(input.size() - relative.size()), link});
   }
 
   std::string InputKey(const Job& job) const {
-    if (job.root == kOwnKey) return KeyOf(job.input);
+    if (job.root == kOwnKey || job.link) return KeyOf(job.input);
     return KeyBelow(rootKeys_[job.root], job.input.substr(job.relAt));
   }
 
@@ -248,13 +274,14 @@ class Collector {
       if (type == fs::file_type::directory) {
         Walk(path, rel, root);
       } else if (type == fs::file_type::symlink) {
-        std::error_code ignored;
-        // Followed, a link to a folder could lead out of the tree or round in
-        // a circle; a link to a file is read as the file it names.
-        if (fs::is_directory(fs::status(PathFromNarrow(path), ignored)))
-          reporter_.Failure({path, "is a link to a folder; not followed"});
+        // Whoever can write in the tree may have put it there. Followed, a
+        // link to a folder could also lead round in a circle.
+        if (!request_.followLinks)
+          reporter_.Note({path, "is a symbolic link; skipped (give --follow-links to read links to files)"});
+        else if (IsFolder(path))
+          reporter_.Note({path, "is a symbolic link to a folder; skipped (links to folders are not walked)"});
         else
-          Add(path, rel, kOwnKey);
+          Add(path, rel, root, true);
       } else {
         // Devices, FIFOs and sockets too: the file layer refuses each on its own.
         Add(path, rel, root);
@@ -294,34 +321,41 @@ class Collector {
   const BatchRequest& request_;
   Reporter& reporter_;
   std::string dirKey_;
+  std::vector<InputRoot> roots_;
   std::vector<std::string> rootKeys_;  // of the walked folders
   std::vector<Job> jobs_;
   std::ostringstream usage_;
 };
 
-// Whether the file at `path` is plainly not an encoded file: it does not start
-// with the signature. Unknown (false) when it cannot be read; the operation
-// then says why.
-bool PlainlyNotEncoded(const std::string& path) {
-  std::uint8_t start[2];
-  const std::int64_t got = ReadFilePrefix(path.c_str(), start, sizeof start);
+// Whether a file whose first bytes are `start`, `got` of them, is plainly
+// not an encoded file: it does not start with the signature. Unknown (false)
+// when it could not be read (`got` < 0); the operation then says why.
+bool PlainlyNotEncoded(const std::uint8_t (&start)[2], std::int64_t got) {
   if (got < 0) return false;
   return got < 2 || start[0] != kSignature0 || start[1] != kSignature1;
 }
 
+bool PlainlyNotEncoded(const std::string& path) {
+  std::uint8_t start[2];
+  return PlainlyNotEncoded(start, ReadFilePrefix(path.c_str(), start, sizeof start));
+}
+
 class Batch {
  public:
-  Batch(const BatchRequest& request, std::vector<Job>& jobs, Reporter& reporter)
-      : request_(request), jobs_(jobs), reporter_(reporter) {}
+  Batch(const BatchRequest& request, std::vector<Job>& jobs, const std::vector<InputRoot>& roots,
+        Reporter& reporter)
+      : request_(request), jobs_(jobs), roots_(roots), reporter_(reporter) {}
 
   void Run() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     unsigned workers = request_.jobs != 0 ? request_.jobs : cores;
     // Each file of a group holds up to two descriptors until its commit (the
     // new file, and the old one for an in-place commit); each worker up to
-    // four while it writes. A few stay for the standard streams and the rest.
+    // four while it writes. A few stay for the standard streams and the rest,
+    // besides the walked folders held open.
     constexpr std::size_t kReserve = 16;
-    const std::size_t limit = std::max<std::size_t>(OpenFileLimit(), kReserve + 8);
+    const std::size_t open = OpenFileLimit();
+    const std::size_t limit = std::max<std::size_t>(open - std::min(open, roots_.size()), kReserve + 8);
     workers = static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, (limit - kReserve) / 8));
     const std::size_t groupSize =
         std::clamp<std::size_t>((limit - kReserve - 4 * std::size_t{workers}) / 2, 1, kMaxGroup);
@@ -385,10 +419,12 @@ class Batch {
   // Writes one job's output to its temporary file; false when it failed or
   // was skipped (then it is done).
   char Prepare(const Job& job, PendingOutput& pending) {
-    if (LeftAlone(request_.direction, request_.skipPlain, request_.skipEncoded, job.input)) return Skipped();
-    if (request_.outputDir && !MakeFolderOf(job)) return Skipped();
-    const CodecResult r = PrepareFile(request_.direction, job.input.c_str(), job.output.c_str(), request_.key,
-                                      request_.durability, pending);
+    InputFile input;
+    CodecResult r = OpenInput(job, input);
+    if (r.ok() && LeftAlone(input, r)) return Skipped();
+    if (r.ok() && request_.outputDir && !MakeFolderOf(job)) return Skipped();
+    if (r.ok())
+      r = PrepareFile(request_.direction, input, job.output.c_str(), request_.key, request_.durability, pending);
     if (r.ok()) {
       pending.StartFlush();
       return 1;
@@ -400,6 +436,31 @@ class Batch {
   char Skipped() {
     Done(0);
     return 0;
+  }
+
+  // A file named on the command line by its name; a file found in a walked
+  // folder from that folder, through no link but, with --follow-links, one
+  // standing for the file itself.
+  CodecResult OpenInput(const Job& job, InputFile& input) const {
+    if (job.root == kOwnKey) return OpenCodecInput(job.input.c_str(), input);
+    return OpenCodecInputBeneath(roots_[job.root], job.input.c_str() + job.relAt, request_.followLinks, input);
+  }
+
+  // Whether --skip-plain or --skip-encoded leaves the open input alone. What
+  // is read to tell is read again from the start; `r` says when it cannot be.
+  bool LeftAlone(InputFile& input, CodecResult& r) const {
+    const int fd = input.handle.get();
+    bool alone = false;
+    if (request_.direction == Direction::Decode && request_.skipPlain) {
+      std::uint8_t start[2];
+      alone = PlainlyNotEncoded(start, ReadFully(fd, start, sizeof start));
+    } else if (request_.direction == Direction::Encode && request_.skipEncoded) {
+      alone = VerifyEncoded(fd, input.size).ok();
+    } else {
+      return false;
+    }
+    if (!alone && !SeekFile(fd, 0)) r = {CodecStatus::InputUnreadable, LastSystemError()};
+    return alone;
   }
 
   void Fail(const Job& job, const CodecResult& r, char& ready) {
@@ -451,6 +512,7 @@ class Batch {
 
   const BatchRequest& request_;
   std::vector<Job>& jobs_;
+  const std::vector<InputRoot>& roots_;
   Reporter& reporter_;
   std::atomic<std::size_t> done_{0};
   std::atomic<std::uint64_t> bytes_{0};
@@ -477,7 +539,7 @@ int RunBatch(const BatchRequest& request, std::ostream& err) {
     err << collector.refusal() << std::flush;
     return kExitUsage;
   }
-  Batch batch(request, collector.jobs(), reporter);
+  Batch batch(request, collector.jobs(), collector.roots(), reporter);
   batch.Run();
   return reporter.failed() ? kExitFailure : kExitSuccess;
 }

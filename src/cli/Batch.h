@@ -18,6 +18,7 @@ struct BatchRequest {
   Direction direction = Direction::Encode;
   std::vector<std::string> inputs;       // files, and folders with `recursive`
   bool recursive = false;
+  bool followLinks = false;              // links to files inside walked folders are read
   std::optional<std::string> outputDir;  // outputs under it, the walked trees mirrored
   bool inPlace = false;                  // otherwise: each input replaced by its result
   bool skipPlain = false;                // decode: a file that is not encoded is left alone

@@ -61,8 +61,11 @@ CLI::App* AddTransform(CLI::App& app, const char* name, const std::string& descr
       ->excludes(output)
       ->excludes(outputDir);
   sub->add_flag("-r,--recursive", request.recursive,
-                "Do every file in the folders among the inputs and below them (links to folders "
-                "inside are not followed)");
+                "Do every file in the folders among the inputs and below them; symbolic links "
+                "inside are skipped, each with a line");
+  sub->add_flag("--follow-links", request.followLinks,
+                "With -r, read links to files inside the walked folders too (links to folders are "
+                "still skipped); only for trees no one else can write");
   sub->add_option("-j,--jobs", request.jobs, "Files done at once (default: one per processor)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));

@@ -24,6 +24,7 @@ struct CliRequest {
   bool noSync = false;                // --no-sync: outputs are not flushed to the disk
   // Batches:
   bool recursive = false;                // -r: folders among the inputs are walked
+  bool followLinks = false;              // --follow-links: links to files in walked folders are read
   std::optional<std::string> outputDir;  // --output-dir DIR
   bool inPlace = false;                  // --in-place
   bool skipPlain = false;                // decode --skip-plain

@@ -104,6 +104,7 @@ int RunBatchTransform(const CliRequest& request, const CliStreams& streams) {
   if (!key) return kExitUsage;
   batch.direction = DirectionOf(request);
   batch.recursive = request.recursive;
+  batch.followLinks = request.followLinks;
   batch.outputDir = request.outputDir;
   batch.inPlace = request.inPlace;
   batch.skipPlain = request.skipPlain;

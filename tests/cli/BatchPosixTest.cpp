@@ -1,7 +1,8 @@
 // Batches on Linux: what a walked tree may hold besides files and folders
-// (links to folders and to files, FIFOs, unreadable files), a folder link
-// named as an argument, and the order in which a batch flushes and renames,
-// seen in the real program's system calls.
+// (links, FIFOs, unreadable files; links planted by another user have their
+// own cases in BatchLinksPosixTest.cpp), a folder link named as an argument,
+// and the order in which a batch flushes and renames, seen in the real
+// program's system calls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,8 +38,7 @@ TEST(CliBatchTree, LinksFifosAndUnreadableFilesAreHandledFileByFile) {
   fs::create_symlink("../elsewhere/c.ini", in / "filelink.ini");
   fs::create_symlink("missing.ini", in / "dangling.ini");
   ASSERT_EQ(::mkfifo((in / "fifo").c_str(), 0600), 0);
-  // Root reads any file whatever its mode; for root the dangling link stands
-  // for the unreadable file.
+  // Root reads any file whatever its mode.
   WriteBytes((in / "secret.ini").string(), kPlain);
   ::chmod((in / "secret.ini").c_str(), 0);
   const bool unreadable = ::geteuid() != 0;
@@ -47,10 +47,12 @@ TEST(CliBatchTree, LinksFifosAndUnreadableFilesAreHandledFileByFile) {
   EXPECT_EQ(r.status, 1);
   std::set<std::string> lines;
   for (const std::string& line : Lines(r.err)) lines.insert(line);
+  const std::string skipped = ": is a symbolic link; skipped (give --follow-links to read links to files)";
   std::set<std::string> expected = {
-      "cfgcodec: " + (in / "folderlink").string() + ": is a link to a folder; not followed",
+      "cfgcodec: " + (in / "folderlink").string() + skipped,
+      "cfgcodec: " + (in / "filelink.ini").string() + skipped,
+      "cfgcodec: " + (in / "dangling.ini").string() + skipped,
       "cfgcodec: " + (in / "fifo").string() + ": not a regular file",
-      "cfgcodec: " + (in / "dangling.ini").string() + ": cannot read the input: No such file or directory",
   };
   if (unreadable)
     expected.insert("cfgcodec: " + (in / "secret.ini").string() + ": cannot read the input: Permission denied");
@@ -59,7 +61,7 @@ TEST(CliBatchTree, LinksFifosAndUnreadableFilesAreHandledFileByFile) {
   const Bytes encoded = LibraryEncode(kPlain, BuiltInScrambleKey());
   EXPECT_EQ(ReadBytes(dir.file("out/a.ini")), encoded);
   EXPECT_EQ(ReadBytes(dir.file("out/sub/b.ini")), encoded);
-  EXPECT_EQ(ReadBytes(dir.file("out/filelink.ini")), encoded) << "a link to a file is read as the file";
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "filelink.ini"));
   EXPECT_FALSE(fs::exists(dir.path() / "out" / "folderlink"));
   EXPECT_FALSE(fs::exists(dir.path() / "out" / "fifo"));
   EXPECT_EQ(fs::exists(dir.path() / "out" / "secret.ini"), !unreadable);

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
@@ -102,6 +103,24 @@ struct Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 };
+
+// Standard error without Valgrind's notes to itself ("--PID-- ..." lines),
+// for the memcheck runs: Valgrind 3.19 does not know openat2 and says so
+// there, then answers ENOSYS, which the program handles as an older kernel.
+// Its reports of memory errors ("==PID== ..." lines) stay.
+std::string WithoutValgrindNotes(const std::string& text) {
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string_view line(text.data() + at, end - at);
+    const std::size_t digits = line.size() > 2 ? line.find_first_not_of("0123456789", 2) : 0;
+    const bool note = line.starts_with("--") && digits > 2 && line.substr(digits).starts_with("-- ");
+    if (!note) kept.append(line);
+    at = end;
+  }
+  return kept;
+}
 
 }  // namespace
 
@@ -209,5 +228,6 @@ RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& op
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (errTerminal) result.err = errTerminal->Drain();
+  result.err = WithoutValgrindNotes(result.err);
   return result;
 }

@@ -15,7 +15,7 @@
 #include "codec/file/ConfigCodec.h"
 #include "codec/file/FileIo.h"
 #include "codec/file/PayloadPump.h"
-#include "codec/file/ReplacingFile.h"
+#include "codec/file/OutputFile.h"
 
 namespace cfgcodec {
 
@@ -29,28 +29,11 @@ CodecResult OpenCodecInput(const char* path, InputFile& input);
 CodecResult OpenCodecInputBeneath(const InputRoot& root, const char* relative, bool followLastLink,
                                   InputFile& input);
 
-// Opens `output` to replace `path`: OutputNotRegular when a device, FIFO or
-// socket stands there, OutputNotWritable (with the system's error) when it
-// cannot be written or created. A new file gets `newFileMode` less the umask.
-CodecResult OpenOutput(const char* path, OutputRole role, Durability durability, ReplacingFile& output,
-                       unsigned newFileMode = kDefaultNewFileMode);
-
 // Encoding: the regular file `input` to `sink`, header first, then the
 // payload. Decoding: verifies the encoded regular file `input`, then hands its
 // plain bytes to `sink`; on NotEncoded, HeaderTruncated or ChecksumMismatch
 // the sink is never called.
 CodecResult TransformFileToSink(Direction direction, InputFile& input, std::uint32_t key,
                                 const ChunkSink& sink);
-
-// Reads `fd` to its end, or exactly `length` bytes of it when the length is
-// known (a file that ends early or goes on gives InputChanged), and writes the
-// encoded or decoded result to `outputPath`, replacing it safely: a failure
-// leaves the output as it was.
-// `role` says how the output takes the place of what stands at its name (see
-// ReplacingFile.h).
-CodecResult TransformDescriptorToFile(Direction direction, int fd, const char* outputPath,
-                                      std::uint32_t key, std::uint64_t length = kReadToEnd,
-                                      OutputRole role = OutputRole::NamedOutput,
-                                      Durability durability = Durability::Durable);
 
 }  // namespace cfgcodec

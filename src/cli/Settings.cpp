@@ -5,7 +5,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/FileText.h"
-#include "system/IniText.h"
+#include "ini/IniText.h"
 
 namespace cfgcodec {
 

@@ -1,5 +1,5 @@
 // The get and set subcommands: one setting of an INI file, encoded or plain,
-// read or changed in memory (see system/IniText.h for the rules).
+// read or changed in memory (see ini/IniText.h for the rules).
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // an encoded file and its plain text, the file written back in the form it
 // had and left untouched when nothing changes, refusals that write nothing,
 // and what each failure says. The INI rules themselves are table-tested on
-// the reader and writer (tests/system/IniTextTest.cpp).
+// the reader and writer (tests/ini/IniTextTest.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "system/IniText.h"
+#include "ini/IniText.h"
 
 using namespace cfgcodec;
 

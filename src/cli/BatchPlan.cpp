@@ -1,0 +1,159 @@
+// A batch's plan (see BatchPlan.h): the walk, the output of each file, and the
+// checks that no output is named twice or read as another file's input, made
+// on absolute names with links resolved as far as they exist.
+#include "cli/BatchPlan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+#include "cli/BatchSystem.h"
+#include "cli/Messages.h"
+
+namespace cfgcodec {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+}
+
+// The absolute form of `path` with links resolved as far as it exists.
+std::string KeyOf(const std::string& path) {
+  std::error_code error;
+  const fs::path full = fs::weakly_canonical(PathFromNarrow(path), error);
+  return error ? NarrowFromPath(fs::absolute(PathFromNarrow(path), error).lexically_normal())
+               : NarrowFromPath(full);
+}
+
+std::string KeyBelow(const std::string& rootKey, const std::string& relative) {
+  return NarrowFromPath((PathFromNarrow(rootKey) / PathFromNarrow(relative)).lexically_normal());
+}
+
+// Whether `inner` is `outer` or lies below it (both keys).
+bool Inside(const std::string& inner, const std::string& outer) {
+  const fs::path rel = PathFromNarrow(inner).lexically_relative(PathFromNarrow(outer));
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+}  // namespace
+
+Collector::Collector(const BatchRequest& request, Reporter& reporter) : request_(request), reporter_(reporter) {
+  if (request.outputDir) dirKey_ = KeyOf(*request.outputDir);
+}
+
+bool Collector::Collect() {
+  std::vector<char> walked;
+  for (const std::string& input : request_.inputs) {
+    std::error_code error;
+    walked.push_back(request_.recursive && fs::is_directory(fs::status(PathFromNarrow(input), error)));
+    if (walked.back() && request_.outputDir && Inside(dirKey_, KeyOf(input))) {
+      ReportFailure(usage_, {*request_.outputDir, "is inside " + Printable(input) +
+                                                      ", a folder being walked; choose an output folder outside it"});
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < request_.inputs.size(); ++i) {
+    const std::string& input = request_.inputs[i];
+    std::error_code error;
+    if (walked[i]) {
+      // A folder link named on the command line is walked: it was asked for.
+      InputRoot root;
+      if (!root.Open(input)) {
+        reporter_.Failure({input, "cannot read the folder: " + SystemErrorText(LastSystemError())});
+        continue;
+      }
+      roots_.push_back(std::move(root));
+      rootKeys_.push_back(KeyOf(input));
+      Walk(input, "", static_cast<std::uint32_t>(rootKeys_.size() - 1));
+    } else if (fs::is_directory(fs::status(PathFromNarrow(input), error))) {
+      reporter_.Failure({input, "is a folder; give -r to do the files in it"});
+    } else {
+      Add(input, input.substr(FolderPart(input).size()), kOwnKey);
+    }
+  }
+  return CheckOutputs();
+}
+
+void Collector::Add(const std::string& input, const std::string& relative, std::uint32_t root, bool link) {
+  jobs_.push_back({input, request_.inPlace ? input : Joined(*request_.outputDir, relative), root,
+                   static_cast<std::uint32_t>(input.size() - relative.size()), link});
+}
+
+std::string Collector::InputKey(const Job& job) const {
+  if (job.root == kOwnKey || job.link) return KeyOf(job.input);
+  return KeyBelow(rootKeys_[job.root], job.input.substr(job.relAt));
+}
+
+std::string Collector::OutputKey(const Job& job) const {
+  return request_.inPlace ? InputKey(job) : KeyBelow(dirKey_, job.input.substr(job.relAt));
+}
+
+void Collector::Walk(const std::string& folder, const std::string& relative, std::uint32_t root) {
+  std::error_code error;
+  std::vector<std::pair<std::string, fs::file_type>> entries;
+  fs::directory_iterator it(PathFromNarrow(folder), error), end;
+  for (; !error && it != end; it.increment(error))
+    entries.emplace_back(NarrowFromPath(it->path().filename()), it->symlink_status(error).type());
+  if (error) {
+    reporter_.Failure({folder, "cannot read the folder: " + error.message()});
+    return;
+  }
+  std::sort(entries.begin(), entries.end());
+  for (const auto& [name, type] : entries) {
+    const std::string path = Joined(folder, name);
+    const std::string rel = relative.empty() ? name : relative + "/" + name;
+    if (type == fs::file_type::directory) {
+      Walk(path, rel, root);
+    } else if (type == fs::file_type::symlink) {
+      // Whoever can write in the tree may have put it there. Followed, a
+      // link to a folder could also lead round in a circle.
+      if (!request_.followLinks)
+        reporter_.Note({path, "is a symbolic link; skipped (give --follow-links to read links to files)"});
+      else if (IsFolder(path))
+        reporter_.Note({path, "is a symbolic link to a folder; skipped (links to folders are not walked)"});
+      else
+        Add(path, rel, root, true);
+    } else {
+      // Devices, FIFOs and sockets too: the file layer refuses each on its own.
+      Add(path, rel, root);
+    }
+  }
+}
+
+// Only hashes of the names are kept; a hash met twice is confirmed on the
+// names themselves.
+bool Collector::CheckOutputs() {
+  const std::hash<std::string> hash;
+  std::unordered_map<std::size_t, std::size_t> outputs, inputs;
+  outputs.reserve(jobs_.size());
+  inputs.reserve(jobs_.size());
+  for (std::size_t i = 0; i < jobs_.size(); ++i) inputs.emplace(hash(InputKey(jobs_[i])), i);
+  bool refused = false;
+  for (std::size_t i = 0; i < jobs_.size(); ++i) {
+    const Job& job = jobs_[i];
+    const std::string key = OutputKey(job);
+    const auto [at, fresh] = outputs.emplace(hash(key), i);
+    if (!fresh && OutputKey(jobs_[at->second]) == key) {
+      ReportFailure(usage_, {job.output, "is the output of both " + Printable(jobs_[at->second].input) +
+                                             " and " + Printable(job.input)});
+      refused = true;
+      continue;
+    }
+    const auto reader = inputs.find(hash(key));
+    if (reader != inputs.end() && reader->second != i && InputKey(jobs_[reader->second]) == key) {
+      ReportFailure(usage_, {job.output, "is the output of " + Printable(job.input) +
+                                            " and the input of " + Printable(jobs_[reader->second].input)});
+      refused = true;
+    }
+  }
+  return !refused;
+}
+
+}  // namespace cfgcodec

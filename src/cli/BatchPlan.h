@@ -1,0 +1,62 @@
+// A batch's plan: the files to do (with -r, those of the folders walked), each
+// with its output, and the refusal, before anything is written, of an output
+// folder inside a walked tree and of outputs two files would fight over.
+// Nothing below a walked folder is followed: root walks folders that other
+// users can write, and a link one of them put there could make it read, or
+// rewrite, any file. Links met in the walk are skipped (or, with
+// --follow-links, links to files read), and the walked folders are held open
+// so that each file can be opened from its own.
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Batch.h"
+#include "cli/BatchReporter.h"
+#include "codec/file/FileIo.h"
+
+namespace cfgcodec {
+
+// Kept small, as there is one per file: the absolute names that tell whether
+// two jobs meet are worked out again when they are compared, not stored.
+struct Job {
+  std::string input;
+  std::string output;
+  std::uint32_t root;   // the walked folder it lies in, or kOwnKey
+  std::uint32_t relAt;  // where its path below that folder (or its name) starts in `input`
+  bool link = false;    // a link read with --follow-links: the file it names is its input
+};
+
+inline constexpr std::uint32_t kOwnKey = ~std::uint32_t{0};  // a named file: resolved itself
+
+class Collector {
+ public:
+  Collector(const BatchRequest& request, Reporter& reporter);
+
+  // False on a usage error (already reported).
+  bool Collect();
+
+  std::vector<Job>& jobs() { return jobs_; }
+  // The walked folders, held open for the files found in them (Job::root).
+  const std::vector<InputRoot>& roots() const { return roots_; }
+  std::string refusal() const { return usage_.str(); }
+
+ private:
+  void Add(const std::string& input, const std::string& relative, std::uint32_t root, bool link = false);
+  std::string InputKey(const Job& job) const;
+  std::string OutputKey(const Job& job) const;
+  void Walk(const std::string& folder, const std::string& relative, std::uint32_t root);
+  bool CheckOutputs();
+
+  const BatchRequest& request_;
+  Reporter& reporter_;
+  std::string dirKey_;
+  std::vector<InputRoot> roots_;
+  std::vector<std::string> rootKeys_;  // of the walked folders
+  std::vector<Job> jobs_;
+  std::ostringstream usage_;
+};
+
+}  // namespace cfgcodec

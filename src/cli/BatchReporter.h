@@ -1,0 +1,41 @@
+// What a batch writes on standard error: one line per failing file, a note per
+// file left out on purpose, and on a terminal the progress line, all sharing
+// the one stream.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+#include "cli/Messages.h"
+
+namespace cfgcodec {
+
+// Failure lines and the progress line share standard error: each line is
+// written whole, and the progress line is wiped before another line.
+class Reporter {
+ public:
+  explicit Reporter(std::ostream& err) : err_(err) {}
+
+  void Failure(const CliFailure& failure);
+
+  // A line about something left out on purpose: the run still succeeds.
+  void Note(const CliFailure& why);
+
+  void Progress(const std::string& text);
+  void EndProgress();
+
+  bool failed() const;
+
+ private:
+  void Line(const CliFailure& line);
+  void WipeProgress();
+
+  std::ostream& err_;
+  mutable std::mutex mutex_;
+  std::size_t shown_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace cfgcodec

@@ -1,0 +1,21 @@
+// The POSIX path rule: "/" is the one separator; a backslash or a colon is
+// part of a name.
+#include "platform/Paths.h"
+
+namespace cfgcodec::platform {
+
+char PathSeparator() { return '/'; }
+
+bool IsPathSeparator(char c) { return c == '/'; }
+
+std::string_view WithoutTrailingSeparator(std::string_view folder) {
+  // The root is "/" itself.
+  if (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  return folder;
+}
+
+bool IsAbsolutePath(std::string_view path) { return path.starts_with('/'); }
+
+std::u16string_view WindowFolderPart(std::u16string_view path) { return FolderPart(path); }
+
+}  // namespace cfgcodec::platform

@@ -1,0 +1,112 @@
+// The Windows path rule: "\", "/" and the drive's ":" all end a folder, so
+// "C:" joined with "x" is "C:x" (x in the current folder of drive C:), and a
+// "/" splits a path as "\" does, except in the window, which keeps the class
+// library's narrower rule. With it the names Windows keeps for devices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "PathCases.h"
+#include "platform/Paths.h"
+#include "platform/PathsWin.h"
+
+using namespace cfgcodec::platform;
+
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PathParts,
+    ::testing::Values(PartsCase{"BareName", "b.ini", "", "b.ini", "."},
+                      PartsCase{"Empty", "", "", "", "."},
+                      PartsCase{"Backslashes", "C:\\cfg\\b.ini", "C:\\cfg\\", "b.ini", "C:\\cfg"},
+                      PartsCase{"ForwardSlashes", "C:/cfg/b.ini", "C:/cfg/", "b.ini", "C:/cfg"},
+                      PartsCase{"Mixed", "cfg\\sub/b.ini", "cfg\\sub/", "b.ini", "cfg\\sub"},
+                      PartsCase{"DriveRoot", "C:\\b.ini", "C:\\", "b.ini", "C:\\"},
+                      PartsCase{"DriveRootForwardSlash", "C:/b.ini", "C:/", "b.ini", "C:/"},
+                      PartsCase{"DriveRelative", "C:b.ini", "C:", "b.ini", "C:"},
+                      PartsCase{"CurrentDriveRoot", "\\b.ini", "\\", "b.ini", "\\"},
+                      PartsCase{"Network", "\\\\server\\share\\b.ini", "\\\\server\\share\\", "b.ini",
+                                "\\\\server\\share"},
+                      PartsCase{"LongPathPrefix", "\\\\?\\C:\\b.ini", "\\\\?\\C:\\", "b.ini", "\\\\?\\C:\\"},
+                      PartsCase{"EndsInSeparator", "cfg\\", "cfg\\", "", "cfg"},
+                      PartsCase{"RepeatedSeparators", "C:\\a\\\\b.ini", "C:\\a\\\\", "b.ini", "C:\\a\\"}),
+    CaseName<PartsCase>);
+
+INSTANTIATE_TEST_SUITE_P(Windows, JoinPath,
+                         ::testing::Values(JoinCase{"EmptyFolder", "", "b.ini", "b.ini"},
+                                           JoinCase{"Folder", "cfg", "b.ini", "cfg\\b.ini"},
+                                           JoinCase{"FolderWithBackslash", "cfg\\", "b.ini", "cfg\\b.ini"},
+                                           JoinCase{"FolderWithSlash", "cfg/", "b.ini", "cfg/b.ini"},
+                                           JoinCase{"DriveRoot", "C:\\", "b.ini", "C:\\b.ini"},
+                                           JoinCase{"DriveRelative", "C:", "b.ini", "C:b.ini"},
+                                           JoinCase{"CurrentFolder", ".", "b.ini", ".\\b.ini"}),
+                         CaseName<JoinCase>);
+
+INSTANTIATE_TEST_SUITE_P(Windows, AbsolutePath,
+                         ::testing::Values(AbsoluteCase{"DriveRoot", "C:\\x", true},
+                                           AbsoluteCase{"DriveRootForwardSlash", "C:/x", true},
+                                           AbsoluteCase{"LowerCaseDrive", "c:\\x", true},
+                                           AbsoluteCase{"Network", "\\\\server\\share\\x", true},
+                                           AbsoluteCase{"NetworkForwardSlashes", "//server/share/x", true},
+                                           AbsoluteCase{"LongPathPrefix", "\\\\?\\C:\\x", true},
+                                           AbsoluteCase{"CurrentDriveRoot", "\\x", false},
+                                           AbsoluteCase{"DriveRelative", "C:x", false},
+                                           AbsoluteCase{"NoDriveLetter", "1:\\x", false},
+                                           AbsoluteCase{"Relative", "cfg\\x", false},
+                                           AbsoluteCase{"Empty", "", false}),
+                         CaseName<AbsoluteCase>);
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowFolderPart,
+                         ::testing::Values(WindowFolderCase{"WindowsFile", u"C:\\cfg\\b.ini", u"C:\\cfg\\"},
+                                           WindowFolderCase{"WindowsRoot", u"C:\\b.ini", u"C:\\"},
+                                           WindowFolderCase{"WindowsDriveRelative", u"C:b.ini", u"C:"},
+                                           WindowFolderCase{"ForwardSlashIsAName", u"C:\\cfg/b.ini", u"C:\\"},
+                                           WindowFolderCase{"BareName", u"b.ini", u""},
+                                           WindowFolderCase{"Empty", u"", u""}),
+                         CaseName<WindowFolderCase>);
+
+TEST(SplitFirstFolder, WalksEveryFolderAndLeavesTheLastPart) {
+  std::string_view rest = "a\\\\b/c:d.ini";
+  std::vector<std::string_view> folders;
+  for (std::string_view folder; SplitFirstFolder(rest, folder);) folders.push_back(folder);
+  EXPECT_EQ(folders, (std::vector<std::string_view>{"a", "", "b", "c"}));
+  EXPECT_EQ(rest, "d.ini");
+}
+
+TEST(WideNamePart, FollowsTheSameRule) {
+  EXPECT_EQ(NamePart(std::wstring_view(L"C:\\cfg/b.ini")), L"b.ini");
+  EXPECT_EQ(NamePart(std::wstring_view(L"C:b.ini")), L"b.ini");
+  EXPECT_EQ(NamePart(std::wstring_view(L"b.ini")), L"b.ini");
+}
+
+struct DeviceCase {
+  const char* name;
+  std::wstring path;
+  bool device;
+};
+
+class DeviceName : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceName, IsToldFromAFileByItsLastPart) {
+  EXPECT_EQ(IsDeviceName(GetParam().path), GetParam().device);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceName,
+    ::testing::Values(DeviceCase{"Nul", L"NUL", true}, DeviceCase{"LowerCaseInAFolder", L"C:\\cfg\\nul", true},
+                      DeviceCase{"WithExtension", L"C:\\cfg\\nul.txt", true},
+                      DeviceCase{"TrailingSpace", L"NUL ", true}, DeviceCase{"TrailingColon", L"con:", true},
+                      DeviceCase{"DriveRelative", L"C:NUL", true}, DeviceCase{"ForwardSlash", L"cfg/aux.ini", true},
+                      DeviceCase{"Port", L"COM1", true}, DeviceCase{"Printer", L"lpt9.log", true},
+                      DeviceCase{"SuperscriptPort", L"COM\u00B9", true},
+                      DeviceCase{"ConsoleInput", L"conin$", true},
+                      DeviceCase{"DeviceNamespace", L"\\\\.\\pipe\\x", true},
+                      DeviceCase{"PortZero", L"COM0", false}, DeviceCase{"PortTen", L"LPT10", false},
+                      DeviceCase{"LongerName", L"console.ini", false},
+                      DeviceCase{"DeviceNamedFolder", L"C:\\nul\\b.ini", false},
+                      DeviceCase{"File", L"C:\\cfg\\b.ini", false}, DeviceCase{"Empty", L"", false}),
+    CaseName<DeviceCase>);
+
+}  // namespace

@@ -52,7 +52,7 @@ namespace fs = std::filesystem;
 // when it could not be read (`got` < 0); the operation then says why.
 bool PlainlyNotEncoded(const std::uint8_t (&start)[2], std::int64_t got) {
   if (got < 0) return false;
-  return got < 2 || start[0] != kSignature0 || start[1] != kSignature1;
+  return !StartsWithSignature(std::span<const std::uint8_t>(start, static_cast<std::size_t>(got)));
 }
 
 bool PlainlyNotEncoded(const std::string& path) {

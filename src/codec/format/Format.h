@@ -93,6 +93,11 @@ struct HeaderCheck {
   std::uint32_t storedCrc = 0;                // valid on Success
 };
 
+// Whether the bytes a file starts with (`start`, as many as it holds, at
+// least the first 2 to say yes) are the signature: the one test of what looks
+// encoded, for every caller that only asks that much.
+bool StartsWithSignature(std::span<const std::uint8_t> start);
+
 // Judges the start of a file: `start` holds its first bytes, up to 6 of them
 // (all of them when the file is shorter). Without the signature the file is
 // NotEncoded; with it but shorter than the header, HeaderTruncated.

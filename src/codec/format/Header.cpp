@@ -9,9 +9,12 @@ EncodedHeader BuildHeader(std::uint32_t crc) {
   return header;
 }
 
+bool StartsWithSignature(std::span<const std::uint8_t> start) {
+  return start.size() >= 2 && start[0] == kSignature0 && start[1] == kSignature1;
+}
+
 HeaderCheck CheckHeader(std::span<const std::uint8_t> start) {
-  const bool hasSignature = start.size() >= 2 && start[0] == kSignature0 && start[1] == kSignature1;
-  if (!hasSignature) return {CodecStatus::NotEncoded, 0};
+  if (!StartsWithSignature(start)) return {CodecStatus::NotEncoded, 0};
   if (start.size() < kHeaderSize) return {CodecStatus::HeaderTruncated, 0};
   const std::uint32_t stored =
       static_cast<std::uint32_t>(start[2]) | static_cast<std::uint32_t>(start[3]) << 8 |

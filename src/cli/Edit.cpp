@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "cli/FileText.h"
 #include "cli/Messages.h"
 #include "codec/file/FileIo.h"
+#include "platform/Paths.h"
 
 namespace cfgcodec {
 
@@ -50,7 +52,7 @@ std::optional<CliFailure> ReadOnDisk(const std::string& path, OnDisk& state) {
 // shells, editors or other systems treat specially become '_', and a long
 // name is cut where no UTF-8 character is split.
 std::string NameForTemporary(const std::string& path) {
-  const std::string base = path.substr(FolderPart(path).size());
+  const std::string_view base = platform::NamePart(path);
   // Printable() leaves exactly the names that are clean UTF-8 as they are.
   const bool cleanText = Printable(base) == base;
   std::string name;

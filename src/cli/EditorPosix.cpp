@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "codec/file/FileIo.h"
+#include "platform/Paths.h"
 
 extern char** environ;
 
@@ -106,7 +107,7 @@ std::optional<std::string> FindProgram(const std::string& program, int& error) {
   };
   error = ENOENT;
   if (program.empty()) return std::nullopt;
-  if (program.find('/') != std::string::npos) {
+  if (!platform::FolderPart(program).empty()) {
     if (runnable(program)) return program;
     return std::nullopt;
   }
@@ -122,16 +123,11 @@ std::optional<std::string> FindProgram(const std::string& program, int& error) {
   for (std::size_t start = 0;;) {
     const std::size_t colon = search.find(':', start);
     const std::string folder = search.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    const std::string candidate = platform::JoinPath(folder.empty() ? "." : folder, program);
     if (runnable(candidate)) return candidate;
     if (colon == std::string::npos) return std::nullopt;
     start = colon + 1;
   }
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 }  // namespace
@@ -240,7 +236,7 @@ EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
 std::optional<std::string> CreatePrivateFile(const std::string& folder, const std::string& prefix,
                                              const std::string& suffix, std::span<const std::uint8_t> content,
                                              int& error) {
-  std::string pattern = JoinPath(folder, prefix + "XXXXXX" + suffix);
+  std::string pattern = platform::JoinPath(folder, prefix + "XXXXXX" + suffix);
   FileHandle handle(::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
   if (!handle.valid()) {
     error = errno;
@@ -268,8 +264,7 @@ bool RemoveFile(const std::string& path, int& error) {
 bool IsMissingFileError(int error) { return error == ENOENT; }
 
 bool ParentFolderExists(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder(platform::ParentFolder(path));
   struct stat st {};
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -13,6 +13,7 @@
 
 #include "codec/file/FileIo.h"
 #include "codec/file/FileIoWin.h"
+#include "platform/Paths.h"
 
 namespace cfgcodec {
 
@@ -78,12 +79,6 @@ void AppendArgument(std::wstring& line, const std::wstring& argument) {
   }
   line.append(2 * backslashes, L'\\');
   line += L'"';
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  return last == '\\' || last == '/' || last == ':' ? folder + name : folder + "\\" + name;
 }
 
 }  // namespace
@@ -162,7 +157,7 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = prefix;
     for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
-    const std::string path = JoinPath(folder, name + suffix);
+    const std::string path = platform::JoinPath(folder, name + suffix);
     std::wstring wide;
     if (!WidePath(path, wide)) {
       error = static_cast<int>(::GetLastError());
@@ -198,16 +193,8 @@ bool RemoveFile(const std::string& path, int& error) {
 bool IsMissingFileError(int error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 bool ParentFolderExists(const std::string& path) {
-  const std::size_t separator = path.find_last_of("\\/:");
-  std::string folder;
-  if (separator == std::string::npos)
-    folder = ".";
-  else if (path[separator] == ':' || separator == 0 || path[separator - 1] == ':')
-    folder = path.substr(0, separator + 1) + ".";  // a drive's current or root folder
-  else
-    folder = path.substr(0, separator);
   std::wstring wide;
-  if (!WidePath(folder, wide)) return false;
+  if (!WidePath(std::string(platform::ParentFolder(path)), wide)) return false;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

@@ -7,6 +7,7 @@
 
 #include "system/Assert.h"
 #include "codec/file/ConfigCodec.h"
+#include "platform/Paths.h"
 #include "system/Platform.h"
 
 namespace {
@@ -14,18 +15,6 @@ namespace {
 constexpr std::int32_t kWorkingBufferSize = 128;
 constexpr std::uint32_t kPathBufferSize = 256;  // paths of at most 255 characters
 constexpr char kDecodedCopySuffix[] = ".IAE";
-
-// The name after the last separator of either kind; a path without one is the
-// name. Drive prefixes ("C:") are not separators.
-const char* FileNameOf(const char* path) {
-  const char* rest = path;
-  for (;;) {
-    const char* separator = std::strchr(rest, '\\');
-    if (separator == nullptr) separator = std::strchr(rest, '/');
-    if (separator == nullptr) return rest;
-    rest = separator + 1;
-  }
-}
 
 bool HasEncodedSignature(const char* path, bool& encoded) {
   std::uint8_t probe[2] = {0x00, 0x00};
@@ -35,12 +24,17 @@ bool HasEncodedSignature(const char* path, bool& encoded) {
 }
 
 // "<current directory><separator><name>.IAE" when it fits in 255 characters.
+// The separator is always put in, not joined: a current folder at a drive's
+// root ("C:\") gives two in a row, and the copy is used as formed. The name
+// is the text after the last "\" or "/" on every system.
 bool DecodedCopyPath(const char* encodedPath, char (&out)[kPathBufferSize]) {
   char directory[kPathBufferSize];
   const std::uint32_t length = cfgcodec::PlatformCurrentDirectory(directory, kPathBufferSize);
   if (length == 0 || length >= kPathBufferSize) return false;
-  const int formed = std::snprintf(out, sizeof out, "%s%c%s%s", directory, cfgcodec::PlatformPathSeparator(),
-                                   FileNameOf(encodedPath), kDecodedCopySuffix);
+  // The name is the end of the path, so it ends with the path's own zero.
+  const char* name = cfgcodec::platform::NameAfterLastSlash(encodedPath).data();
+  const int formed = std::snprintf(out, sizeof out, "%s%c%s%s", directory, cfgcodec::platform::PathSeparator(), name,
+                                   kDecodedCopySuffix);
   return formed > 0 && static_cast<std::uint32_t>(formed) < kPathBufferSize;
 }
 

@@ -8,9 +8,6 @@
 
 namespace cfgcodec {
 
-// The separator the platform puts between a folder and a name.
-char PlatformPathSeparator();
-
 // Current directory into `buffer` of `size` bytes. Returns its length without
 // the terminating zero when it fits, the size needed (zero included) when it
 // does not, and 0 when it cannot be read.

@@ -12,8 +12,6 @@
 
 namespace cfgcodec {
 
-char PlatformPathSeparator() { return '/'; }
-
 std::uint32_t PlatformCurrentDirectory(char* buffer, std::uint32_t size) {
   if (::getcwd(buffer, size) != nullptr) return static_cast<std::uint32_t>(std::strlen(buffer));
   if (errno != ERANGE) return 0;

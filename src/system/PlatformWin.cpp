@@ -8,8 +8,6 @@
 
 namespace cfgcodec {
 
-char PlatformPathSeparator() { return '\\'; }
-
 std::uint32_t PlatformCurrentDirectory(char* buffer, std::uint32_t size) {
   // Already the documented contract: the length when it fits, the size needed
   // (zero included) when it does not, 0 on failure.

@@ -2,23 +2,16 @@
 #include "ui/FileNames.h"
 
 #include <QFileInfo>
+#include <QStringView>
 
 #include <string_view>
 
-#include "ui/shared/Text.h"
-
-namespace {
-
-#ifdef Q_OS_WIN
-constexpr std::u16string_view kDelimiters = u"\\:";
-#else
-constexpr std::u16string_view kDelimiters = u"/";
-#endif
-
-}  // namespace
+#include "platform/Paths.h"
 
 QString ExtractFilePath(const QString& path) {
-  return QString::fromStdU16String(cfgcodec::ExtractFilePath(path.toStdU16String(), kDelimiters));
+  const QStringView view(path);
+  const std::u16string_view text(view.utf16(), static_cast<std::size_t>(view.size()));
+  return path.left(static_cast<qsizetype>(cfgcodec::platform::WindowFolderPart(text).size()));
 }
 
 bool FileExists(const QString& path) {

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-// Everything up to and including the last separator ("/" here; "\" and the
-// drive's ":" on Windows); empty when the path holds none.
+// Everything up to and including the last separator the window knows (the
+// platform's WindowFolderPart); empty when the path holds none.
 QString ExtractFilePath(const QString& path);
 
 // True when `path` names an existing entry that is not a folder, following

@@ -1,7 +1,7 @@
 // The recording view of the shared layer's tests.
 #include "RecordingView.h"
 
-#include "ui/shared/Text.h"
+#include "platform/Paths.h"
 
 namespace cfgcodec {
 
@@ -38,7 +38,8 @@ std::optional<std::u16string> RecordingView::RunFileOpenDialog(Panel panel,
 }
 
 std::u16string RecordingView::ExtractFilePath(const std::u16string& path) const {
-  return cfgcodec::ExtractFilePath(path, u"/\\");
+  // The system's rule, so the same paths ("/in/board.ini") split under Wine.
+  return std::u16string(platform::FolderPart(std::u16string_view(path)));
 }
 
 }  // namespace cfgcodec

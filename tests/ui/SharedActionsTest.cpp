@@ -426,28 +426,6 @@ TEST(Utf8Conversion, LoneSurrogateBecomesReplacementCharacter) {
   EXPECT_EQ(ToUtf8(std::u16string{u'a', char16_t(0xD83D), u'b'}), "a\xef\xbf\xbd" "b");
 }
 
-struct FolderCase {
-  const char* name;
-  std::u16string path, delimiters, folder;
-};
-
-class FolderPart : public ::testing::TestWithParam<FolderCase> {};
-
-TEST_P(FolderPart, KeepsEverythingUpToTheLastSeparator) {
-  const FolderCase& c = GetParam();
-  EXPECT_EQ(ExtractFilePath(c.path, c.delimiters), c.folder);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FolderPart,
-    ::testing::Values(FolderCase{"PosixFile", u"/home/u/b.ini", u"/", u"/home/u/"},
-                      FolderCase{"PosixBackslashIsAName", u"/x/a\\b.ini", u"/", u"/x/"},
-                      FolderCase{"WindowsFile", u"C:\\cfg\\b.ini", u"\\:", u"C:\\cfg\\"},
-                      FolderCase{"WindowsRoot", u"C:\\b.ini", u"\\:", u"C:\\"},
-                      FolderCase{"WindowsDriveRelative", u"C:b.ini", u"\\:", u"C:"},
-                      FolderCase{"BareName", u"b.ini", u"\\:", u""}, FolderCase{"Empty", u"", u"/", u""}),
-    CaseName<FolderCase>);
-
 struct SuffixCase {
   const char* name;
   std::u16string extension, suffix;

@@ -3,6 +3,7 @@
 #include "codec/file/ConfigCodec.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace cfgcodec {
 
@@ -25,7 +26,12 @@ const char* DefaultOutputName(Direction direction) {
 }
 
 std::string DefaultOutputPath(const std::string& input, Direction direction) {
-  return FolderPart(input) + DefaultOutputName(direction);
+  const std::string_view folder = platform::FolderPart(input);
+  const std::string_view name = DefaultOutputName(direction);
+  std::string path;
+  path.reserve(folder.size() + name.size());
+  path.append(folder).append(name);
+  return path;
 }
 
 }  // namespace cfgcodec

@@ -17,6 +17,7 @@
 
 #include "codec/file/ConfigCodec.h"
 #include "codec/file/FileIo.h"
+#include "platform/Paths.h"
 
 namespace cfgcodec {
 
@@ -116,9 +117,8 @@ bool IsLinkAt(int folder, const std::string& name) {
 int OpenPartByPart(int root, std::string_view relative, int flags) {
   FileHandle folder;  // the folder reached so far; `root` itself at first
   int at = root;
-  for (std::size_t slash; (slash = relative.find('/')) != std::string_view::npos;) {
-    const std::string part(relative.substr(0, slash));
-    relative.remove_prefix(slash + 1);
+  for (std::string_view name; platform::SplitFirstFolder(relative, name);) {
+    const std::string part(name);
     if (part.empty() || part == ".") continue;
     if (part == "..") {  // as RESOLVE_BENEATH would refuse it
       errno = EXDEV;
@@ -140,18 +140,18 @@ int OpenPartByPart(int root, std::string_view relative, int flags) {
 // followed when it is one. -1 with errno; `folderIsLink` tells when a folder
 // on the way is a link.
 int OpenFollowingLast(int root, std::string_view relative, bool& folderIsLink) {
-  const std::size_t slash = relative.rfind('/');
-  if (slash == std::string_view::npos) return ::openat(root, std::string(relative).c_str(), kInputFlags);
-  const std::string folderPart(relative.substr(0, slash));
+  const std::string_view name = platform::NamePart(relative);
+  if (name.size() == relative.size()) return ::openat(root, std::string(relative).c_str(), kInputFlags);
+  const std::string folderPart(platform::ParentFolder(relative));
   FileHandle folder(OpenBeneath(root, folderPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   // Part by part, "/." makes the last folder one that is checked on the way.
   if (!folder.valid() && (errno == ENOSYS || errno == EPERM))
-    folder = FileHandle(OpenPartByPart(root, folderPart + "/.", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    folder = FileHandle(OpenPartByPart(root, platform::JoinPath(folderPart, "."), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) {
     folderIsLink = errno == ELOOP;
     return -1;
   }
-  return ::openat(folder.get(), std::string(relative.substr(slash + 1)).c_str(), kInputFlags);
+  return ::openat(folder.get(), std::string(name).c_str(), kInputFlags);
 }
 
 }  // namespace
@@ -270,15 +270,10 @@ std::string TemporaryFolder() {
 FileHandle OpenAnonymousFile(const std::string& folder) {
   FileHandle unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (unnamed.valid()) return unnamed;
-  std::string pattern = folder + "/.cfgcodec-XXXXXX";
+  std::string pattern = platform::JoinPath(folder, ".cfgcodec-XXXXXX");
   FileHandle named(::mkostemp(pattern.data(), O_CLOEXEC));  // owner-only
   if (named.valid()) ::unlink(pattern.c_str());
   return named;
-}
-
-std::string FolderPart(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 Stream Stream::StandardInput() { return Stream(STDIN_FILENO); }

@@ -16,6 +16,8 @@
 #include "codec/file/ConfigCodec.h"
 #include "codec/file/FileIo.h"
 #include "codec/file/FileIoWin.h"
+#include "platform/Paths.h"
+#include "platform/PathsWin.h"
 
 namespace cfgcodec {
 
@@ -41,28 +43,6 @@ std::string NarrowText(const wchar_t* text, std::size_t length) {
   std::string out(static_cast<std::size_t>(bytes), '\0');
   if (::WideCharToMultiByte(CP_ACP, 0, text, size, out.data(), bytes, nullptr, nullptr) != bytes) return {};
   return out;
-}
-
-bool IsDeviceName(const std::wstring& path) {
-  if (path.starts_with(L"\\\\.\\") || path.starts_with(L"//./")) return true;
-  std::wstring name = path.substr(path.find_last_of(L"\\/") == std::wstring::npos ? 0 : path.find_last_of(L"\\/") + 1);
-  // A drive-relative name, "C:NUL".
-  if (name.size() >= 2 && name[1] == L':') name.erase(0, 2);
-  // The extension does not matter, nor trailing spaces or a colon: "nul.txt",
-  // "NUL ", "con:" are all devices.
-  name = name.substr(0, name.find(L'.'));
-  while (!name.empty() && (name.back() == L' ' || name.back() == L':')) name.pop_back();
-  for (wchar_t& c : name)
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-  static const wchar_t* const kPlain[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-  for (const wchar_t* device : kPlain)
-    if (name == device) return true;
-  if (name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT"))) {
-    const wchar_t digit = name[3];
-    // Windows also takes the superscript digits one to three as port numbers.
-    return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
-  }
-  return false;
 }
 
 HANDLE NativeHandle(int fd) {
@@ -138,7 +118,7 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
     return OpenInputResult::Unreadable;
   }
   // Checked by name first: opening CON would read the console.
-  if (IsDeviceName(wide)) return OpenInputResult::NotRegularFile;
+  if (platform::IsDeviceName(wide)) return OpenInputResult::NotRegularFile;
   return AcceptInput(OpenForReading(wide), file);
 }
 
@@ -157,12 +137,10 @@ bool InputRoot::Open(const std::string& path) {
 
 OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative, bool followLast,
                                      InputFile& file) {
-  std::string path = root.path();
-  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
-  path += relative;
+  const std::string path = platform::JoinPath(root.path(), relative);
   std::wstring wide;
   if (!WidePath(path, wide)) return OpenInputResult::Unreadable;
-  if (IsDeviceName(wide)) return OpenInputResult::NotRegularFile;
+  if (platform::IsDeviceName(wide)) return OpenInputResult::NotRegularFile;
   // Only the last part is checked here: the folders between are followed.
   const HANDLE handle = OpenForReading(wide, followLast ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle != INVALID_HANDLE_VALUE && !followLast && IsLinkToAnotherName(handle)) {
@@ -299,33 +277,26 @@ std::string TemporaryFolder() {
   wchar_t folder[MAX_PATH + 2] = {};
   const DWORD length = ::GetTempPathW(MAX_PATH + 2, folder);
   if (length == 0 || length > MAX_PATH + 1) return ".";
-  std::string narrow = NarrowText(folder, length);
+  const std::string narrow = NarrowText(folder, length);
   // Without its trailing separator, like $TMPDIR; a drive's root keeps it.
-  if (narrow.size() > 3 && (narrow.back() == '\\' || narrow.back() == '/')) narrow.pop_back();
-  return narrow.empty() ? "." : narrow;
+  return narrow.empty() ? "." : std::string(platform::WithoutTrailingSeparator(narrow));
 }
 
 FileHandle OpenAnonymousFile(const std::string& folder) {
-  std::wstring wide;
-  if (!WidePath(folder, wide)) return {};
-  if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/' && wide.back() != L':') wide += L'\\';
   std::random_device seed;
   std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+  std::wstring wide;
   for (int attempt = 0; attempt < 64; ++attempt) {
-    wchar_t name[40];
-    std::swprintf(name, 40, L".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random()));
+    char name[40];
+    std::snprintf(name, sizeof name, ".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random()));
+    if (!WidePath(platform::JoinPath(folder, name), wide)) return {};
     // Deleted when its last handle closes: nothing is left however the process ends.
-    const HANDLE handle = ::CreateFileW((wide + name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return FileHandle(AdoptHandle(handle, 0));
     if (::GetLastError() != ERROR_FILE_EXISTS) return {};
   }
   return {};
-}
-
-std::string FolderPart(const std::string& path) {
-  const auto end = path.find_last_of("\\/:");
-  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
 }
 
 Stream Stream::StandardInput() { return Stream(0); }
@@ -344,7 +315,7 @@ std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t 
   std::wstring wide;
   if (!WidePath(path, wide) || wide.empty()) return -1;
   // A device or a pipe could wait for its writer or the console: it reads as empty.
-  if (IsDeviceName(wide)) return 0;
+  if (platform::IsDeviceName(wide)) return 0;
   const HANDLE handle = OpenForReading(wide);
   if (handle == INVALID_HANDLE_VALUE) return -1;
   const FileHandle file(AdoptHandle(handle, _O_RDONLY));

@@ -1,6 +1,6 @@
 // Helpers the Windows sources of the file layer share: narrow paths (in the
 // ANSI code page, which the programs' manifest makes UTF-8) to the wide form
-// the W functions take, device names, and native handles behind descriptors.
+// the W functions take, and native handles behind descriptors.
 // Included only by the Windows sources.
 #pragma once
 
@@ -16,11 +16,6 @@ bool WidePath(const std::string& path, std::wstring& wide);
 
 // Wide text to the ANSI code page; empty when it cannot be converted.
 std::string NarrowText(const wchar_t* text, std::size_t length);
-
-// Whether `path` names a device rather than a file: CON, PRN, AUX, NUL,
-// COM1-COM9, LPT1-LPT9, CONIN$ or CONOUT$ as its last part, with or without
-// an extension, in any folder, or anything in the \\.\ device namespace.
-bool IsDeviceName(const std::wstring& path);
 
 // The native handle behind a descriptor, INVALID_HANDLE_VALUE if none.
 HANDLE NativeHandle(int fd);

@@ -21,26 +21,17 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "codec/file/ReplacingFile.h"
+#include "platform/Paths.h"
 
 namespace cfgcodec {
 
 namespace {
 
-// The folder that holds `path` (without its trailing separator), for the
-// system calls that take a folder.
-std::string FolderOf(const std::string& path) {
-  const std::string folder = FolderPart(path);
-  if (folder.empty()) return ".";
-  if (folder.size() == 1) return folder;  // the root
-  return folder.substr(0, folder.size() - 1);
-}
-
-std::string NameOf(const std::string& path) { return path.substr(FolderPart(path).size()); }
-
-bool NameTooLong(const std::string& folder, const std::string& name) {
+bool NameTooLong(const std::string& folder, std::string_view name) {
   const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   return name.size() > static_cast<std::size_t>(limit > 0 ? limit : NAME_MAX);
 }
@@ -133,11 +124,10 @@ class NameSource {
   // A name no other writer picks: random, and only ever created exclusively,
   // so a clash is retried instead of shared. It does not grow with the
   // target's name, so even a target with the longest allowed name gets one.
-  std::string Next(const std::string& folder) {
+  std::string Next(std::string_view folder) {
     char name[40];
-    std::snprintf(name, sizeof name, "/.cfgcodec-%016llx.tmp",
-                  static_cast<unsigned long long>(random_()));
-    return folder + name;
+    std::snprintf(name, sizeof name, ".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random_()));
+    return platform::JoinPath(folder, name);
   }
 
  private:
@@ -192,7 +182,7 @@ bool ResolveLinks(std::string& path, int& error, ReplacingFile::LinkRefusal& ref
       return false;
     }
     if (!S_ISLNK(link.st_mode)) return true;
-    const std::string folder = FolderOf(path);
+    const std::string folder(platform::ParentFolder(path));
     struct statfs system {};
     if (::statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC) {
       refusal = ReplacingFile::LinkRefusal::Magic;
@@ -229,7 +219,7 @@ bool ResolveLinks(std::string& path, int& error, ReplacingFile::LinkRefusal& ref
       return false;
     }
     const std::string next(destination.data(), static_cast<std::size_t>(length));
-    path = next.starts_with('/') ? next : folder + "/" + next;
+    path = platform::IsAbsolutePath(next) ? next : platform::JoinPath(folder, next);
     if (path.size() >= PATH_MAX) {
       error = ENAMETOOLONG;
       return false;
@@ -312,9 +302,9 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
     int error = 0;
     if (!ResolveLinks(target_, error, linkRefusal_)) return Refuse(error);
   }
-  const std::string folder = FolderOf(target_);
+  const std::string folder(platform::ParentFolder(target_));
   // Refused now rather than at the rename, after the whole file was written.
-  if (NameTooLong(folder, NameOf(target_))) return Refuse(ENAMETOOLONG);
+  if (NameTooLong(folder, platform::NamePart(target_))) return Refuse(ENAMETOOLONG);
 
   struct stat st {};
   if (::lstat(target_.c_str(), &st) != 0) {
@@ -469,7 +459,7 @@ bool ReplacingFile::CommitByRename() {
     std::string candidate;
     bool named = false;
     for (int attempt = 0; attempt < kNameAttempts && !named; ++attempt) {
-      candidate = names.Next(FolderOf(target_));
+      candidate = names.Next(platform::ParentFolder(target_));
       named = LinkUnnamed(handle_.get(), candidate);
       if (!named && errno != EEXIST) return Fail();
     }
@@ -479,7 +469,7 @@ bool ReplacingFile::CommitByRename() {
   if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return Fail();
   tempPath_.clear();
   Unregister(tempSlot_);
-  if (flush_) folderToFlush_ = FolderOf(target_);
+  if (flush_) folderToFlush_ = platform::ParentFolder(target_);
   if (!handle_.close()) {
     error_ = errno != 0 ? errno : EIO;
     return false;

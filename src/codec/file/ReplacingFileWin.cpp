@@ -17,15 +17,12 @@
 
 #include "codec/file/FileIoWin.h"
 #include "codec/file/ReplacingFile.h"
+#include "platform/Paths.h"
+#include "platform/PathsWin.h"
 
 namespace cfgcodec {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const std::string folder = FolderPart(path);
-  return folder.empty() ? "." : folder;
-}
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty() || text.size() > INT_MAX) return {};
@@ -72,8 +69,7 @@ constexpr int kNameAttempts = 64;
 // Whether the last part of `path` is longer than its volume allows. Refused at
 // Open: otherwise it fails only at the rename, after everything was written.
 bool NameTooLong(const std::wstring& path) {
-  const std::size_t separator = path.find_last_of(L"\\/:");
-  const std::size_t name = separator == std::wstring::npos ? path.size() : path.size() - separator - 1;
+  const std::size_t name = platform::NamePart(path).size();
   DWORD limit = 255;
   wchar_t volume[MAX_PATH + 1] = {};
   DWORD longest = 0;
@@ -107,7 +103,7 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
   if (!WidePath(target_, given)) return Fail();
   // Renaming over NUL or COM1 is meaningless, and creating "nul.txt" would
   // write to the device: refused before anything is created.
-  if (IsDeviceName(given)) {
+  if (platform::IsDeviceName(given)) {
     targetNotRegular_ = true;
     return Refuse(ERROR_INVALID_NAME);
   }
@@ -120,7 +116,7 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return Fail();
-    return CreateTemporary(FolderOf(target_));
+    return CreateTemporary(std::string(platform::ParentFolder(target_)));
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Refuse(ERROR_ACCESS_DENIED);
   if (role == OutputRole::NamedOutput) {
@@ -139,18 +135,16 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
       return Refuse(ERROR_INVALID_NAME);
     }
   }
-  return CreateTemporary(FolderOf(target_));
+  return CreateTemporary(std::string(platform::ParentFolder(target_)));
 }
 
 bool ReplacingFile::CreateTemporary(const std::string& folder) {
   std::random_device seed;
   std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
-  const std::string base = folder.ends_with('\\') || folder.ends_with('/') || folder.ends_with(':') ? folder
-                                                                                                      : folder + "\\";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     char name[40];
     std::snprintf(name, sizeof name, ".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random()));
-    const std::string candidate = base + name;
+    const std::string candidate = platform::JoinPath(folder, name);
     const std::wstring wide = FromUtf8(candidate);
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,4 +1,4 @@
-// UTF-8 and UTF-16 conversion, the folder part of a path, default suffixes.
+// UTF-8 and UTF-16 conversion, default suffixes.
 #include "ui/shared/Text.h"
 
 #include <cstdint>
@@ -97,12 +97,6 @@ std::string ToUtf8(std::u16string_view text) {
     AppendUtf8(out, unit);
   }
   return out;
-}
-
-std::u16string ExtractFilePath(std::u16string_view path, std::u16string_view delimiters) {
-  const std::size_t last = path.find_last_of(delimiters);
-  if (last == std::u16string_view::npos) return std::u16string();
-  return std::u16string(path.substr(0, last + 1));
 }
 
 std::u16string DefaultSuffixFor(std::u16string_view defaultExtension) {

@@ -1,6 +1,7 @@
 // Window text as both windows hold it in the shared layer: UTF-16 in a
 // std::u16string, converted at the edges (QString on Linux, wchar_t on
-// Windows). With it the few pure text rules both windows follow.
+// Windows). With it the few pure text rules both windows follow; the folder
+// part of a path is the platform's WindowFolderPart (platform/Paths.h).
 #pragma once
 
 #include <string>
@@ -16,11 +17,6 @@ std::u16string FromUtf8(std::string_view utf8);
 // UTF-16 to UTF-8, a lone surrogate becoming U+FFFD. For the standard error
 // stream, the last place an error goes when no box can show it.
 std::string ToUtf8(std::u16string_view text);
-
-// Everything up to and including the last character of `path` that is one of
-// `delimiters`; empty when the path holds none. Each window passes its
-// system's separators ("/" on Linux; "\" and the drive's ":" on Windows).
-std::u16string ExtractFilePath(std::u16string_view path, std::u16string_view delimiters);
 
 // A dialog's default extension as the item dialogs want it: "*.ini" and
 // ".ini" both become "ini", so a typed "name" is completed to "name.ini".

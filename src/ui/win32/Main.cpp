@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/Paths.h"
 #include "ui/shared/Exceptions.h"
 #include "ui/shared/Text.h"
 #include "ui/shared/Texts.h"
@@ -23,9 +24,6 @@ using cfgcodec::win32::FontHandle;
 using cfgcodec::win32::Scale;
 using cfgcodec::win32::Utf16;
 using cfgcodec::win32::Wide;
-
-// The separators of a Windows path's folder part: "\" and the drive's ":".
-constexpr std::u16string_view kPathDelimiters = u"\\:";
 
 FontHandle MakeTahoma(int pixelHeight, int dpi) {
   // A negative height asks for that character height, not that cell height.
@@ -205,7 +203,8 @@ class TForm1::View final : public cfgcodec::FormView {
   }
 
   std::u16string ExtractFilePath(const std::u16string& path) const override {
-    return cfgcodec::ExtractFilePath(path, kPathDelimiters);
+    // "\" and the drive's ":" only, as the class library's ExtractFilePath.
+    return std::u16string(cfgcodec::platform::WindowFolderPart(path));
   }
 
  private:

@@ -14,6 +14,7 @@
 #include "codec/file/FileIo.h"
 #include "codec/file/FileIoWin.h"
 #include "platform/Paths.h"
+#include "platform/TextWin.h"
 
 namespace cfgcodec {
 
@@ -58,7 +59,7 @@ std::string Variable(const wchar_t* name) {
   std::wstring value(size, L'\0');
   const DWORD length = ::GetEnvironmentVariableW(name, value.data(), size);
   if (length == 0 || length >= size) return {};
-  return NarrowText(value.data(), length);
+  return platform::NarrowText(std::wstring_view(value.data(), length));
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -122,7 +123,7 @@ std::optional<EditorCommand> ParseEditorCommand(const std::string& text, std::st
 
 EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
   std::wstring line, wideFile;
-  if (!WidePath(command.commandLine, line) || !WidePath(file, wideFile))
+  if (!platform::WidePath(command.commandLine, line) || !platform::WidePath(file, wideFile))
     return {EditorOutcome::Kind::NotStarted, static_cast<int>(::GetLastError()), 0};
   line += L' ';
   AppendArgument(line, wideFile);
@@ -159,7 +160,7 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
     for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
     const std::string path = platform::JoinPath(folder, name + suffix);
     std::wstring wide;
-    if (!WidePath(path, wide)) {
+    if (!platform::WidePath(path, wide)) {
       error = static_cast<int>(::GetLastError());
       return std::nullopt;
     }
@@ -185,7 +186,7 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
 
 bool RemoveFile(const std::string& path, int& error) {
   std::wstring wide;
-  if (WidePath(path, wide) && ::DeleteFileW(wide.c_str())) return true;
+  if (platform::WidePath(path, wide) && ::DeleteFileW(wide.c_str())) return true;
   error = static_cast<int>(::GetLastError());
   return false;
 }
@@ -194,7 +195,7 @@ bool IsMissingFileError(int error) { return error == ERROR_FILE_NOT_FOUND || err
 
 bool ParentFolderExists(const std::string& path) {
   std::wstring wide;
-  if (!WidePath(std::string(platform::ParentFolder(path)), wide)) return false;
+  if (!platform::WidePath(platform::ParentFolder(path), wide)) return false;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

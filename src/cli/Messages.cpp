@@ -4,46 +4,11 @@
 #include <cstdio>
 
 #include "codec/file/FileIo.h"
+#include "platform/Text.h"
 
 namespace cfgcodec {
 
 namespace {
-
-// The length of the valid UTF-8 sequence that `text` starts with, its code
-// point in `codePoint`; 0 when the first byte starts none. Overlong forms,
-// surrogates and values past U+10FFFF are not valid.
-std::size_t DecodeUtf8(std::string_view text, char32_t& codePoint) {
-  const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  char32_t value = 0;
-  // The second byte's range is narrower after some leads (Unicode Table 3-7).
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = byte(i);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  codePoint = value;
-  return length;
-}
 
 // Characters that, shown as they are, could make a line read as something it
 // is not: C1 controls, direction marks, embeddings, overrides and isolates,
@@ -76,7 +41,7 @@ std::string Printable(std::string_view text) {
       continue;
     }
     char32_t codePoint = 0;
-    const std::size_t length = DecodeUtf8(text.substr(i), codePoint);
+    const std::size_t length = platform::DecodeUtf8(text.substr(i), codePoint);
     if (length == 0) {
       AppendByteEscape(out, byte);
       ++i;

@@ -1,10 +1,8 @@
-// The platform seam under the accessor and the text conversion: the few calls
-// whose Windows and POSIX forms differ. Each has one source per platform.
+// The platform seam under the accessor: the few calls whose Windows and POSIX
+// forms differ. Each has one source per platform.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace cfgcodec {
 
@@ -19,9 +17,5 @@ void PlatformDeleteFile(const char* path);
 // Flushes the system's private-profile cache for `path` where the platform has
 // one; elsewhere there is nothing to flush.
 void PlatformFlushProfileCache(const char* path);
-
-// UTF-16 text to the narrow encoding the platform's file functions take. Text
-// that cannot be converted without loss gives an empty string.
-std::string PlatformWideToNarrow(const char16_t* text, std::size_t length);
 
 }  // namespace cfgcodec

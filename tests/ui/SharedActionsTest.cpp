@@ -17,6 +17,7 @@
 #include "TempDir.h"
 #include "TestSystem.h"
 #include "codec/file/ConfigCodec.h"
+#include "platform/Text.h"
 #include "ui/shared/Actions.h"
 #include "ui/shared/ErrorPolicy.h"
 #include "ui/shared/Exceptions.h"
@@ -30,7 +31,7 @@ namespace {
 const std::u16string kMissing = u" \nfile is not exist!";
 const Bytes kPlainIni = ToBytes("[Board]\r\nName=Test\r\nFan=3\r\n");
 
-std::u16string U(const std::string& utf8) { return FromUtf8(utf8); }
+std::u16string U(const std::string& utf8) { return platform::Utf8ToUtf16Lossy(utf8); }
 
 // A codec call that records its arguments and answers as told.
 struct RecordedOperation {
@@ -392,39 +393,6 @@ TEST_F(StartUpSequence, InvalidKeySettingStopsBeforeTheWindow) {
 }
 
 // --- text rules ---------------------------------------------------------------
-
-struct Utf8Case {
-  const char* name;
-  std::string utf8;
-  std::u16string utf16;
-  bool roundTrips;
-};
-
-class Utf8Conversion : public ::testing::TestWithParam<Utf8Case> {};
-
-TEST_P(Utf8Conversion, DecodesWellFormedTextAndReplacesTheRest) {
-  const Utf8Case& c = GetParam();
-  EXPECT_EQ(FromUtf8(c.utf8), c.utf16);
-  if (c.roundTrips) {
-    EXPECT_EQ(ToUtf8(c.utf16), c.utf8);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8Conversion,
-    ::testing::Values(Utf8Case{"Empty", "", u"", true}, Utf8Case{"Ascii", "CFGCODEC_KEY", u"CFGCODEC_KEY", true},
-                      Utf8Case{"TwoBytes", "caf\xc3\xa9", u"caf\u00e9", true},
-                      Utf8Case{"ThreeBytes", "\xe9\x85\x8d", u"\u914d", true},
-                      Utf8Case{"FourBytes", "\xf0\x9f\x98\x80", u"\U0001F600", true},
-                      Utf8Case{"LoneContinuation", "a\x80" "b", u"a\uFFFDb", false},
-                      Utf8Case{"CutShort", "a\xe9\x85", u"a\uFFFD\uFFFD", false},
-                      Utf8Case{"Overlong", "\xc0\xaf", u"\uFFFD\uFFFD", false},
-                      Utf8Case{"Surrogate", "\xed\xa0\x80", u"\uFFFD\uFFFD\uFFFD", false}),
-    CaseName<Utf8Case>);
-
-TEST(Utf8Conversion, LoneSurrogateBecomesReplacementCharacter) {
-  EXPECT_EQ(ToUtf8(std::u16string{u'a', char16_t(0xD83D), u'b'}), "a\xef\xbf\xbd" "b");
-}
 
 struct SuffixCase {
   const char* name;

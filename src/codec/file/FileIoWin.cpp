@@ -1,8 +1,8 @@
 // Windows handles behind FileIo.h. Files are opened with the W functions from
-// paths in the ANSI code page and held as CRT descriptors over their handles,
-// so the layer above keeps one integer type; every read and write goes to the
-// handle itself (no CRT text mode, 64-bit sizes and offsets), and errors are
-// GetLastError() codes.
+// UTF-8 paths (platform/TextWin.h) and held as CRT descriptors over their
+// handles, so the layer above keeps one integer type; every read and write
+// goes to the handle itself (no CRT text mode, 64-bit sizes and offsets), and
+// errors are GetLastError() codes.
 #include <fcntl.h>
 #include <io.h>
 
@@ -18,32 +18,9 @@
 #include "codec/file/FileIoWin.h"
 #include "platform/Paths.h"
 #include "platform/PathsWin.h"
+#include "platform/TextWin.h"
 
 namespace cfgcodec {
-
-bool WidePath(const std::string& path, std::wstring& wide) {
-  wide.clear();
-  if (path.empty()) return true;
-  if (path.size() > INT_MAX) {
-    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
-  const int size = static_cast<int>(path.size());
-  const int length = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
-  if (length <= 0) return false;
-  wide.resize(static_cast<std::size_t>(length));
-  return ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), size, wide.data(), length) == length;
-}
-
-std::string NarrowText(const wchar_t* text, std::size_t length) {
-  if (length == 0 || length > INT_MAX) return {};
-  const int size = static_cast<int>(length);
-  const int bytes = ::WideCharToMultiByte(CP_ACP, 0, text, size, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return {};
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  if (::WideCharToMultiByte(CP_ACP, 0, text, size, out.data(), bytes, nullptr, nullptr) != bytes) return {};
-  return out;
-}
 
 HANDLE NativeHandle(int fd) {
   if (fd < 0) return INVALID_HANDLE_VALUE;
@@ -112,7 +89,7 @@ bool IsLinkToAnotherName(HANDLE handle) {
 
 OpenInputResult OpenInputFile(const char* path, InputFile& file) {
   std::wstring wide;
-  if (!WidePath(path, wide)) return OpenInputResult::Unreadable;
+  if (!platform::WidePath(path, wide)) return OpenInputResult::Unreadable;
   if (wide.empty()) {
     ::SetLastError(ERROR_FILE_NOT_FOUND);
     return OpenInputResult::Unreadable;
@@ -125,7 +102,7 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
 bool InputRoot::Open(const std::string& path) {
   path_ = path;
   std::wstring wide;
-  if (!WidePath(path, wide)) return false;
+  if (!platform::WidePath(path, wide)) return false;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -139,7 +116,7 @@ OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative
                                      InputFile& file) {
   const std::string path = platform::JoinPath(root.path(), relative);
   std::wstring wide;
-  if (!WidePath(path, wide)) return OpenInputResult::Unreadable;
+  if (!platform::WidePath(path, wide)) return OpenInputResult::Unreadable;
   if (platform::IsDeviceName(wide)) return OpenInputResult::NotRegularFile;
   // Only the last part is checked here: the folders between are followed.
   const HANDLE handle = OpenForReading(wide, followLast ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
@@ -245,7 +222,7 @@ std::string SystemErrorText(int error) {
     while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
                                 message.back() == L' ' || message.back() == L'.'))
       message.pop_back();
-    out = NarrowText(message.data(), message.size());
+    out = platform::NarrowText(message);
   } else if (text != nullptr) {
     ::LocalFree(text);
   }
@@ -277,7 +254,7 @@ std::string TemporaryFolder() {
   wchar_t folder[MAX_PATH + 2] = {};
   const DWORD length = ::GetTempPathW(MAX_PATH + 2, folder);
   if (length == 0 || length > MAX_PATH + 1) return ".";
-  const std::string narrow = NarrowText(folder, length);
+  const std::string narrow = platform::NarrowPath(std::wstring_view(folder, length)).value_or(std::string());
   // Without its trailing separator, like $TMPDIR; a drive's root keeps it.
   return narrow.empty() ? "." : std::string(platform::WithoutTrailingSeparator(narrow));
 }
@@ -289,7 +266,7 @@ FileHandle OpenAnonymousFile(const std::string& folder) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     char name[40];
     std::snprintf(name, sizeof name, ".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random()));
-    if (!WidePath(platform::JoinPath(folder, name), wide)) return {};
+    if (!platform::WidePath(platform::JoinPath(folder, name), wide)) return {};
     // Deleted when its last handle closes: nothing is left however the process ends.
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -313,7 +290,7 @@ bool IsTerminal(Stream stream) {
 
 std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t size) {
   std::wstring wide;
-  if (!WidePath(path, wide) || wide.empty()) return -1;
+  if (!platform::WidePath(path, wide) || wide.empty()) return -1;
   // A device or a pipe could wait for its writer or the console: it reads as empty.
   if (platform::IsDeviceName(wide)) return 0;
   const HANDLE handle = OpenForReading(wide);

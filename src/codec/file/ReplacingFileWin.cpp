@@ -11,38 +11,21 @@
 // ReplaceFileW fails on relative ones, and the current folder may change
 // before the commit), in UTF-8 so that no folder name is lost to a narrow
 // code page on the way.
-#include <climits>
 #include <cstdio>
+#include <optional>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "codec/file/FileIoWin.h"
 #include "codec/file/ReplacingFile.h"
 #include "platform/Paths.h"
 #include "platform/PathsWin.h"
+#include "platform/TextWin.h"
 
 namespace cfgcodec {
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty() || text.size() > INT_MAX) return {};
-  const int size = static_cast<int>(text.size());
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return {};
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
-std::wstring FromUtf8(const std::string& text) {
-  if (text.empty() || text.size() > INT_MAX) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), length);
-  return out;
-}
 
 // The absolute form of `path`; empty with the error set when there is none.
 std::wstring FullPath(const std::wstring& path) {
@@ -87,7 +70,8 @@ void ReplacingFile::Discard() {
   const bool deletesItself = handle_.valid();
   handle_.close();
   existing_.close();
-  if (!tempPath_.empty() && !deletesItself) ::DeleteFileW(FromUtf8(tempPath_).c_str());
+  std::wstring wide;
+  if (!tempPath_.empty() && !deletesItself && platform::WidePath(tempPath_, wide)) ::DeleteFileW(wide.c_str());
   tempPath_.clear();
 }
 
@@ -100,7 +84,7 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
 
   if (target_.empty()) return Refuse(ERROR_FILE_NOT_FOUND);
   std::wstring given;
-  if (!WidePath(target_, given)) return Fail();
+  if (!platform::WidePath(target_, given)) return Fail();
   // Renaming over NUL or COM1 is meaningless, and creating "nul.txt" would
   // write to the device: refused before anything is created.
   if (platform::IsDeviceName(given)) {
@@ -109,7 +93,9 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
   }
   const std::wstring wide = FullPath(given);
   if (wide.empty()) return Fail();
-  target_ = Utf8(wide);
+  std::optional<std::string> full = platform::NarrowPath(wide);
+  if (!full) return Fail();
+  target_ = std::move(*full);
 
   if (NameTooLong(wide)) return Refuse(ERROR_FILENAME_EXCED_RANGE);
 
@@ -145,7 +131,8 @@ bool ReplacingFile::CreateTemporary(const std::string& folder) {
     char name[40];
     std::snprintf(name, sizeof name, ".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random()));
     const std::string candidate = platform::JoinPath(folder, name);
-    const std::wstring wide = FromUtf8(candidate);
+    std::wstring wide;
+    if (!platform::WidePath(candidate, wide)) return Fail();
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -207,7 +194,8 @@ bool ReplacingFile::CommitByRename() {
   if (!SetDeleteOnClose(handle, false)) return Fail();
   if (!handle_.close()) return Fail();
 
-  const std::wstring from = FromUtf8(tempPath_), to = FromUtf8(target_);
+  std::wstring from, to;
+  if (!platform::WidePath(tempPath_, from) || !platform::WidePath(target_, to)) return Fail();
   const bool privateCopy = finalMode_ == 0600;
   const DWORD attributes = ::GetFileAttributesW(to.c_str());
   bool replaced = false;

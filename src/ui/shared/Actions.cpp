@@ -2,9 +2,9 @@
 #include "ui/shared/Actions.h"
 
 #include "codec/file/ConfigCodec.h"
+#include "platform/Text.h"
 #include "system/IniAccess.h"
 #include "ui/Common.h"
-#include "ui/shared/Text.h"
 #include "ui/shared/Texts.h"
 
 namespace cfgcodec {
@@ -27,7 +27,7 @@ class CloseAtScopeEnd {
 };
 
 std::u16string OutputName(Panel panel) {
-  return FromUtf8(panel == Panel::Encoder ? kEncoderOutputName : kDecoderOutputName);
+  return platform::Utf8ToUtf16Lossy(panel == Panel::Encoder ? kEncoderOutputName : kDecoderOutputName);
 }
 
 // The folder of the running program, where both dialogs start every time.

@@ -5,8 +5,8 @@
 #include <exception>
 #include <new>
 
+#include "platform/Text.h"
 #include "ui/shared/Exceptions.h"
-#include "ui/shared/Text.h"
 
 namespace cfgcodec {
 
@@ -16,7 +16,9 @@ void Report(ErrorReporter* reporter, const Exception& error) {
   if (reporter != nullptr) {
     reporter->ShowException(error);
   } else {
-    std::fprintf(stderr, "%s\n", ToUtf8(error.Message()).c_str());
+    // The standard error stream is the last place an error goes when no box
+    // can show it: a lone surrogate there becomes U+FFFD rather than nothing.
+    std::fprintf(stderr, "%s\n", platform::Utf16ToUtf8Lossy(error.Message()).c_str());
   }
 }
 
@@ -33,7 +35,8 @@ void ReportCurrentException(ErrorReporter* reporter) noexcept {
     } catch (const std::bad_alloc&) {
       Report(reporter, EOutOfMemory());
     } catch (const std::exception& error) {
-      Report(reporter, Exception(FromUtf8(error.what())));
+      // Text from the system is always shown, if imperfectly.
+      Report(reporter, Exception(platform::Utf8ToUtf16Lossy(error.what())));
     } catch (...) {
       Report(reporter, Exception(std::u16string()));
     }

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "codec/file/ConfigCodec.h"
-#include "ui/shared/Text.h"
+#include "platform/Text.h"
 
 namespace cfgcodec {
 
 void RequireUsableScrambleKey() {
   const KeySetting setting = ScrambleKeyFromEnvironment();
-  if (!setting.ok()) throw Exception(FromUtf8(setting.error));
+  if (!setting.ok()) throw Exception(platform::Utf8ToUtf16Lossy(setting.error));
 }
 
 void ShowStartUpFailure(ErrorReporter& reporter, const Exception& error) noexcept {

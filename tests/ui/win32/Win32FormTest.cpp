@@ -18,8 +18,8 @@
 #include "CaseNames.h"
 #include "TempDir.h"
 #include "codec/file/ConfigCodec.h"
+#include "platform/Text.h"
 #include "ui/shared/Exceptions.h"
-#include "ui/shared/Text.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Layout.h"
 #include "ui/win32/Main.h"
@@ -148,7 +148,7 @@ class Win32Form : public ::testing::Test {
     try {
       m_form = std::make_unique<TForm1>();
     } catch (const Exception& error) {
-      FAIL() << "the window could not be made: " << cfgcodec::ToUtf8(error.Message());
+      FAIL() << "the window could not be made: " << cfgcodec::platform::Utf16ToUtf8Lossy(error.Message());
     }
   }
   void TearDown() override { m_form.reset(); }

@@ -11,18 +11,13 @@
 
 #include "cli/BatchSystem.h"
 #include "cli/Messages.h"
+#include "platform/Paths.h"
 
 namespace cfgcodec {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Joined(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
-}
 
 // The absolute form of `path` with links resolved as far as it exists.
 std::string KeyOf(const std::string& path) {
@@ -82,7 +77,7 @@ bool Collector::Collect() {
 }
 
 void Collector::Add(const std::string& input, const std::string& relative, std::uint32_t root, bool link) {
-  jobs_.push_back({input, request_.inPlace ? input : Joined(*request_.outputDir, relative), root,
+  jobs_.push_back({input, request_.inPlace ? input : platform::JoinPath(*request_.outputDir, relative), root,
                    static_cast<std::uint32_t>(input.size() - relative.size()), link});
 }
 
@@ -107,7 +102,7 @@ void Collector::Walk(const std::string& folder, const std::string& relative, std
   }
   std::sort(entries.begin(), entries.end());
   for (const auto& [name, type] : entries) {
-    const std::string path = Joined(folder, name);
+    const std::string path = platform::JoinPath(folder, name);
     const std::string rel = relative.empty() ? name : relative + "/" + name;
     if (type == fs::file_type::directory) {
       Walk(path, rel, root);

@@ -19,7 +19,7 @@ constexpr char kDecodedCopySuffix[] = ".IAE";
 bool HasEncodedSignature(const char* path, bool& encoded) {
   std::uint8_t probe[2] = {0x00, 0x00};
   if (cfgcodec::ReadFilePrefix(path, probe, sizeof probe) < 0) return false;
-  encoded = probe[0] == cfgcodec::kSignature0 && probe[1] == cfgcodec::kSignature1;
+  encoded = cfgcodec::StartsWithSignature(probe);
   return true;
 }
 

@@ -40,6 +40,8 @@
 #include "codec/file/EncodedHeader.h"
 #include "codec/file/FileIo.h"
 #include "codec/file/StreamCodec.h"
+#include "platform/Files.h"
+#include "platform/SystemError.h"
 
 namespace cfgcodec {
 
@@ -173,13 +175,13 @@ class Batch {
     bool alone = false;
     if (request_.direction == Direction::Decode && request_.skipPlain) {
       std::uint8_t start[2];
-      alone = PlainlyNotEncoded(start, ReadFully(fd, start, sizeof start));
+      alone = PlainlyNotEncoded(start, platform::ReadFully(fd, start, sizeof start));
     } else if (request_.direction == Direction::Encode && request_.skipEncoded) {
       alone = VerifyEncoded(fd, input.size).ok();
     } else {
       return false;
     }
-    if (!alone && !SeekFile(fd, 0)) r = {CodecStatus::InputUnreadable, LastSystemError()};
+    if (!alone && !platform::SeekFile(fd, 0)) r = {CodecStatus::InputUnreadable, platform::LastSystemError()};
     return alone;
   }
 

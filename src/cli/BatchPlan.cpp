@@ -12,6 +12,7 @@
 #include "cli/BatchSystem.h"
 #include "cli/Messages.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 
 namespace cfgcodec {
 
@@ -61,7 +62,8 @@ bool Collector::Collect() {
       // A folder link named on the command line is walked: it was asked for.
       InputRoot root;
       if (!root.Open(input)) {
-        reporter_.Failure({input, "cannot read the folder: " + SystemErrorText(LastSystemError())});
+        reporter_.Failure(
+            {input, "cannot read the folder: " + platform::SystemErrorText(platform::LastSystemError())});
         continue;
       }
       roots_.push_back(std::move(root));

@@ -1,7 +1,8 @@
 // The descriptor-backed output stream of the command line.
 #include "cli/DescriptorStream.h"
 
-#include "codec/file/FileIo.h"
+#include "platform/Files.h"
+#include "platform/SystemError.h"
 
 namespace cfgcodec {
 
@@ -12,10 +13,10 @@ DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) {
 bool DescriptorBuffer::Drain() {
   if (error_ != 0) return false;
   const auto pending = static_cast<std::size_t>(pptr() - pbase());
-  if (pending != 0 && !WriteFully(fd_, pbase(), pending)) {
+  if (pending != 0 && !platform::WriteFully(fd_, pbase(), pending)) {
     // The codec's own error space, so that SystemErrorText words it on every
     // system (errno here, what the Windows file layer reports there).
-    error_ = LastSystemError();
+    error_ = platform::LastSystemError();
     return false;
   }
   setp(buffer_.data(), buffer_.data() + buffer_.size());

@@ -17,8 +17,9 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileText.h"
 #include "cli/Messages.h"
-#include "codec/file/FileIo.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 
 namespace cfgcodec {
 
@@ -110,11 +111,11 @@ std::string DescribeEnd(const EditorCommand& editor, const EditorOutcome& outcom
     case EditorOutcome::Kind::Signalled:
       return Quoted(editor.program) + " was ended by signal " + std::to_string(outcome.status);
     case EditorOutcome::Kind::Unknown:
-      return "how " + Quoted(editor.program) + " ended is unknown (" + SystemErrorText(outcome.error) + ")";
+      return "how " + Quoted(editor.program) + " ended is unknown (" + platform::SystemErrorText(outcome.error) + ")";
     case EditorOutcome::Kind::NotStarted:
       break;
   }
-  return "cannot start " + Quoted(editor.program) + ": " + SystemErrorText(outcome.error);
+  return "cannot start " + Quoted(editor.program) + ": " + platform::SystemErrorText(outcome.error);
 }
 
 // The temporary file held nothing that is not in FILE: it goes, and `status`
@@ -122,7 +123,7 @@ std::string DescribeEnd(const EditorCommand& editor, const EditorOutcome& outcom
 int Discard(TemporaryEdit& edit, std::ostream& err, int status) {
   int error = 0;
   if (edit.Remove(error)) return status;
-  ReportFailure(err, {edit.path(), "cannot remove this temporary copy of the text: " + SystemErrorText(error)});
+  ReportFailure(err, {edit.path(), "cannot remove this temporary copy of the text: " + platform::SystemErrorText(error)});
   return kExitFailure;
 }
 
@@ -161,12 +162,12 @@ int RunEdit(const EditRequest& request, std::ostream& err) {
     return kExitFailure;
   }
 
-  const std::string folder = TemporaryFolder();
+  const std::string folder = platform::TemporaryFolder();
   int error = 0;
   std::optional<std::string> made =
       CreatePrivateFile(folder, kTemporaryPrefix + NameForTemporary(path) + "-", kTemporarySuffix, text, error);
   if (!made) {
-    ReportFailure(err, {folder, "cannot create a temporary file to edit in: " + SystemErrorText(error)});
+    ReportFailure(err, {folder, "cannot create a temporary file to edit in: " + platform::SystemErrorText(error)});
     return kExitFailure;
   }
   TemporaryEdit edit(std::move(*made));

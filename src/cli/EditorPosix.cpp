@@ -16,8 +16,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "codec/file/FileIo.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 
 extern char** environ;
 
@@ -237,7 +238,7 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
                                              const std::string& suffix, std::span<const std::uint8_t> content,
                                              int& error) {
   std::string pattern = platform::JoinPath(folder, prefix + "XXXXXX" + suffix);
-  FileHandle handle(::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
+  platform::FileHandle handle(::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
   if (!handle.valid()) {
     error = errno;
     return std::nullopt;
@@ -245,9 +246,9 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
   // mkostemps asks for 0600 but the umask may take more away; the owner must
   // keep both, and nobody else may have any.
   const bool written = ::fchmod(handle.get(), S_IRUSR | S_IWUSR) == 0 &&
-                       WriteFully(handle.get(), content.data(), content.size()) && handle.close();
+                       platform::WriteFully(handle.get(), content.data(), content.size()) && handle.close();
   if (!written) {
-    error = LastSystemError();
+    error = platform::LastSystemError();
     handle.close();
     ::unlink(pattern.c_str());
     return std::nullopt;

@@ -11,9 +11,10 @@
 #include <random>
 #include <utility>
 
-#include "codec/file/FileIo.h"
-#include "codec/file/FileIoWin.h"
+#include "platform/Files.h"
+#include "platform/FilesWin.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 #include "platform/TextWin.h"
 
 namespace cfgcodec {
@@ -171,10 +172,10 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
       if (error == ERROR_FILE_EXISTS) continue;
       return std::nullopt;
     }
-    FileHandle handle(AdoptHandle(created, _O_WRONLY | _O_BINARY));
-    const bool written = handle.valid() && WriteFully(handle.get(), content.data(), content.size()) && handle.close();
+    platform::FileHandle handle(platform::AdoptHandle(created, _O_WRONLY | _O_BINARY));
+    const bool written = handle.valid() && platform::WriteFully(handle.get(), content.data(), content.size()) && handle.close();
     if (!written) {
-      error = LastSystemError();
+      error = platform::LastSystemError();
       handle.close();
       ::DeleteFileW(wide.c_str());
       return std::nullopt;

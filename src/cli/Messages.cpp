@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "codec/file/FileIo.h"
+#include "platform/SystemError.h"
 #include "platform/Text.h"
 
 namespace cfgcodec {
@@ -69,7 +69,7 @@ std::string OutputDisplayName(const std::string& path) {
 
 std::string DescribeCodecResult(const CodecResult& result) {
   std::string text = DescribeStatus(result.status);
-  if (result.systemError != 0) text += ": " + SystemErrorText(result.systemError);
+  if (result.systemError != 0) text += ": " + platform::SystemErrorText(result.systemError);
   return text;
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "codec/file/ConfigCodec.h"
-#include "codec/file/FileIo.h"
+#include "platform/SystemError.h"
 #include "ProgramRunner.h"
 #include "TempDir.h"
 
@@ -198,7 +198,7 @@ TEST(CliWindowsOutput, AReadOnlyOutputIsRefusedAndKept) {
     if (fromPipe) options.input = ToBytes("a=1\r\n");
     const RunResult r = RunCfgcodec({"encode", "-o", out, fromPipe ? "-" : dir.file("in.ini")}, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "cfgcodec: " + out + ": cannot create the output: " + SystemErrorText(ERROR_ACCESS_DENIED) + "\n");
+    EXPECT_EQ(r.err, "cfgcodec: " + out + ": cannot create the output: " + platform::SystemErrorText(ERROR_ACCESS_DENIED) + "\n");
     EXPECT_EQ(ReadBytes(out), old);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.ini", "out.cfg"}));
   }
@@ -293,7 +293,7 @@ TEST(CliWindowsNames, NamesOutsideTheAnsiCodePageEncodeAndDecode) {
     const RunResult failed = RunCfgcodec({"decode", "-o", "-", missing});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "cfgcodec: " + missing + ": cannot read the input: " +
-                              SystemErrorText(ERROR_FILE_NOT_FOUND) + "\n");
+                              platform::SystemErrorText(ERROR_FILE_NOT_FOUND) + "\n");
   }
 }
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "cli/DescriptorStream.h"
-#include "codec/file/FileIo.h"
+#include "platform/SystemError.h"
 
 using namespace cfgcodec;
 
@@ -60,7 +60,7 @@ TEST_F(DescriptorStreamTest, AFailedWriteKeepsItsReasonAndTheStreamStaysFailed) 
   const int error = StreamWriteError(stream);
   // Windows says the pipe is being closed; some versions say it has ended.
   EXPECT_TRUE(error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) << error;
-  EXPECT_FALSE(SystemErrorText(error).empty());
+  EXPECT_FALSE(platform::SystemErrorText(error).empty());
   stream.clear();
   stream << "more";
   EXPECT_FALSE(stream.flush());

@@ -8,6 +8,7 @@
 
 #include "codec/file/ConfigCodec.h"
 #include "codec/file/FileIo.h"
+#include "platform/SystemError.h"
 
 using namespace cfgcodec;
 
@@ -30,5 +31,5 @@ std::string OpenFailureText(const std::string& path) {
   InputFile file;
   if (OpenInputFile(path.c_str(), file) != OpenInputResult::Unreadable)
     throw std::runtime_error(path + " can be opened or is not a file");
-  return SystemErrorText(LastSystemError());
+  return platform::SystemErrorText(platform::LastSystemError());
 }

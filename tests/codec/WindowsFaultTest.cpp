@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "codec/file/ConfigCodec.h"
-#include "codec/file/FileIo.h"
 #include "CaseNames.h"
 #include "TempDir.h"
 #include "TestSystem.h"
+#include "platform/SystemError.h"
 
 using namespace cfgcodec;
 
@@ -112,7 +112,7 @@ TEST_F(WindowsFaults, PrivateCopyReplacesAReadOnlyFile) {
   ASSERT_TRUE(EncodeConfigFile(plain.c_str(), encoded.c_str(), kKey));
   ASSERT_TRUE(::SetFileAttributesW(Wide(out).c_str(), FILE_ATTRIBUTE_READONLY));
   const CodecResult r = TransformFile(Direction::Decode, encoded.c_str(), out.c_str(), kKey, OutputRole::PrivateCopy);
-  ASSERT_TRUE(r.ok()) << SystemErrorText(r.systemError);
+  ASSERT_TRUE(r.ok()) << platform::SystemErrorText(r.systemError);
   EXPECT_EQ(ReadBytes(out), input);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"encoded.ini", "out.ini", "plain.ini"}));
 }
@@ -166,7 +166,7 @@ TEST_F(WindowsFaults, OutputInAMissingFolderFails) {
     const CodecResult r = TransformFile(Direction::Encode, plain.c_str(), target.c_str(), kKey);
     EXPECT_EQ(r.status, CodecStatus::OutputNotWritable) << target;
     EXPECT_EQ(r.systemError, ERROR_PATH_NOT_FOUND) << target;
-    EXPECT_FALSE(SystemErrorText(r.systemError).empty());
+    EXPECT_FALSE(platform::SystemErrorText(r.systemError).empty());
   }
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.ini", "plain.ini"}));
 }
@@ -194,7 +194,7 @@ TEST_F(WindowsFaults, RelativeOutputNamesAreCreatedAndReplaced) {
   for (const char* target : {"out.ini", "fresh.ini", "sub/deeper/out.ini", "sub\\out.ini", ".\\sub/..\\x.ini"})
     for (const Direction direction : {Direction::Encode, Direction::Decode}) {
       const CodecResult r = TransformFile(direction, direction == Direction::Encode ? "plain.ini" : target, target, kKey);
-      EXPECT_TRUE(r.ok()) << target << ": " << SystemErrorText(r.systemError);
+      EXPECT_TRUE(r.ok()) << target << ": " << platform::SystemErrorText(r.systemError);
       ok = ok && r.ok();
     }
   fs::current_path(previous);
@@ -223,18 +223,6 @@ TEST_F(WindowsFaults, NamesOutsideAsciiRoundTrip) {
   // And replaced in place of themselves.
   ASSERT_TRUE(DecodeConfigFile(encoded.c_str(), encoded.c_str(), kKey));
   EXPECT_EQ(ReadBytes(encoded), input);
-}
-
-// Messages end with the system's reason, as strerror gives it: no final stop
-// or line break from FormatMessage.
-TEST(WindowsErrorText, IsTheSystemsSentenceWithoutItsEnding) {
-  for (const int error : {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_DISK_FULL}) {
-    const std::string text = SystemErrorText(error);
-    ASSERT_FALSE(text.empty()) << error;
-    EXPECT_NE(text.back(), '.') << text;
-    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
-  }
-  EXPECT_NE(SystemErrorText(ERROR_FILE_NOT_FOUND), SystemErrorText(ERROR_ACCESS_DENIED));
 }
 
 }  // namespace

@@ -1,42 +1,31 @@
-// The few file operations the codec needs, over the platform's descriptors
-// (CRT descriptors over native handles on Windows). Every function reports
-// failure through its result and the system error code, which LastSystemError()
-// reads: errno on POSIX, GetLastError() on Windows.
+// The file layer's own rules for opening files: its inputs (regular files
+// only, measured, opened without blocking), the folders a walk reads below and
+// the unnamed temporary file, over the platform's descriptors (platform/Files.h).
+// Every function reports failure through its result and the system error code,
+// which LastSystemError() reads: errno on POSIX, GetLastError() on Windows.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
+
+#include "platform/Files.h"
+#include "platform/SystemError.h"
 
 namespace cfgcodec {
 
-// Owns one open file descriptor and closes it when it goes out of scope.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
-  FileHandle& operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-      close();
-      fd_ = other.release();
-    }
-    return *this;
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { close(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-  // Closes now and reports whether the close succeeded (LastSystemError() on failure).
-  bool close();
-
- private:
-  int fd_ = -1;
-};
+// The file layer is written over the platform's descriptors and names them
+// as its own.
+using platform::FileHandle;
+using platform::FlushFile;
+using platform::FlushFolderEntries;
+using platform::IsRegularFile;
+using platform::LastSystemError;
+using platform::ReadFully;
+using platform::SeekFile;
+using platform::SystemErrorText;
+using platform::TemporaryFolder;
+using platform::WriteFully;
+using platform::WriteFullyAt;
 
 // The permission bits a new file gets when nothing decides otherwise; the
 // umask is taken off them as the system would.
@@ -88,45 +77,10 @@ class InputRoot {
 OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative, bool followLast,
                                      InputFile& file);
 
-// Reads until `size` bytes arrived or the input ended; returns the count read,
-// or -1 on an error (LastSystemError()). Interrupted reads are resumed, and a
-// non-blocking descriptor is waited on rather than failed.
-std::int64_t ReadFully(int fd, void* buffer, std::size_t size);
-
-// Writes all `size` bytes or fails (LastSystemError()). Interrupted and partial
-// writes are resumed, and a non-blocking descriptor is waited on.
-bool WriteFully(int fd, const void* buffer, std::size_t size);
-
-// Writes all `size` bytes at `offset` without moving the file position.
-bool WriteFullyAt(int fd, const void* buffer, std::size_t size, std::uint64_t offset);
-
-// The system's text for an error code, for messages.
-std::string SystemErrorText(int error);
-
-// The error code the last failed system call left, read at once
-// after the failure and passed on in results, never left for later.
-int LastSystemError();
-
-// Moves the file position to `offset` from the start.
-bool SeekFile(int fd, std::uint64_t offset);
-
-// Whether `fd` is a regular file (whose reads never wait on a writer).
-bool IsRegularFile(int fd);
-
 // A new file for reading and writing in `folder`, readable by its owner only,
 // that has no name: nothing is left of it however the process ends. Where the
 // filesystem cannot make one, a named file is made and removed at once.
 // Invalid with the error in LastSystemError() when the folder takes no file.
 FileHandle OpenAnonymousFile(const std::string& folder);
-
-// The file's data and attributes to the disk (fsync; FlushFileBuffers).
-bool FlushFile(int fd);
-
-// The folder's entries to the disk: true at once on Windows, which offers no
-// such flush. A file system that cannot flush a folder is not an error.
-bool FlushFolderEntries(const std::string& folder);
-
-// $TMPDIR, or /tmp; on Windows, GetTempPathW's folder.
-std::string TemporaryFolder();
 
 }  // namespace cfgcodec

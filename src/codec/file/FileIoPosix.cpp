@@ -1,8 +1,8 @@
-// POSIX file descriptors behind FileIo.h.
+// The file layer's opens on POSIX (FileIo.h), the stream type's standard
+// streams and the prefix read of a named file.
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
@@ -20,13 +20,6 @@
 #include "platform/Paths.h"
 
 namespace cfgcodec {
-
-bool FileHandle::close() {
-  if (fd_ < 0) return true;
-  // The descriptor is gone after close() even when it reports an error, so it
-  // is never closed twice.
-  return ::close(std::exchange(fd_, -1)) == 0;
-}
 
 namespace {
 
@@ -177,96 +170,6 @@ OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative
   return AcceptInput(std::move(handle), file);
 }
 
-namespace {
-
-// A descriptor someone set non-blocking (a shared terminal or pipe) reports
-// EAGAIN instead of waiting; wait for it here. False with errno on a failure.
-bool WaitUntilReady(int fd, short events) {
-  struct pollfd ready {fd, events, 0};
-  for (;;) {
-    if (::poll(&ready, 1, -1) >= 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-
-}  // namespace
-
-std::int64_t ReadFully(int fd, void* buffer, std::size_t size) {
-  auto* out = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, out + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (WouldBlock(errno) && WaitUntilReady(fd, POLLIN)) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(done);
-}
-
-namespace {
-
-// Resumes interrupted and partial writes until all `size` bytes are out.
-// `writeSome(data, count, written)` is one write() or pwrite() call, told how
-// many bytes went out before it.
-template <typename WriteSome>
-bool WriteAll(int fd, const void* buffer, std::size_t size, WriteSome writeSome) {
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t n = writeSome(in + written, size - written, written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (WouldBlock(errno) && WaitUntilReady(fd, POLLOUT)) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
-bool WriteFully(int fd, const void* buffer, std::size_t size) {
-  return WriteAll(fd, buffer, size, [fd](const unsigned char* data, std::size_t count, std::size_t) {
-    return ::write(fd, data, count);
-  });
-}
-
-bool WriteFullyAt(int fd, const void* buffer, std::size_t size, std::uint64_t offset) {
-  return WriteAll(fd, buffer, size,
-                  [fd, offset](const unsigned char* data, std::size_t count, std::size_t written) {
-                    return ::pwrite(fd, data, count, static_cast<off_t>(offset + written));
-                  });
-}
-
-std::string SystemErrorText(int error) { return std::strerror(error); }
-
-int LastSystemError() { return errno != 0 ? errno : EIO; }
-
-bool SeekFile(int fd, std::uint64_t offset) {
-  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
-}
-
-bool IsRegularFile(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string TemporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
-}
-
 FileHandle OpenAnonymousFile(const std::string& folder) {
   FileHandle unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (unnamed.valid()) return unnamed;
@@ -297,16 +200,6 @@ std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t 
     break;  // end of file, no data waiting, or a read error: what arrived counts
   }
   return static_cast<std::int64_t>(done);
-}
-
-bool FlushFile(int fd) { return ::fsync(fd) == 0; }
-
-bool FlushFolderEntries(const std::string& folder) {
-  FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid()) return false;
-  // Some file systems (and older kernels on some) cannot sync a folder; they
-  // say EINVAL, and there is nothing more to do for them.
-  return ::fsync(dir.get()) == 0 || errno == EINVAL;
 }
 
 }  // namespace cfgcodec

@@ -17,8 +17,8 @@
 #include <string>
 #include <utility>
 
-#include "codec/file/FileIoWin.h"
 #include "codec/file/ReplacingFile.h"
+#include "platform/FilesWin.h"
 #include "platform/Paths.h"
 #include "platform/PathsWin.h"
 #include "platform/TextWin.h"
@@ -147,7 +147,7 @@ bool ReplacingFile::CreateTemporary(const std::string& folder) {
       ::DeleteFileW(wide.c_str());
       return Refuse(error);
     }
-    handle_ = FileHandle(AdoptHandle(handle, 0));
+    handle_ = FileHandle(platform::AdoptHandle(handle, 0));
     if (!handle_.valid()) return Fail();
     tempPath_ = candidate;
     return true;
@@ -189,7 +189,7 @@ bool ReplacingFile::Publish() {
 
 bool ReplacingFile::CommitByRename() {
   if (!FlushData()) return false;
-  const HANDLE handle = NativeHandle(handle_.get());
+  const HANDLE handle = platform::NativeHandle(handle_.get());
   // Kept from here on; a failure below removes it by name (Discard).
   if (!SetDeleteOnClose(handle, false)) return Fail();
   if (!handle_.close()) return Fail();

@@ -11,6 +11,7 @@
 
 #include "CaseNames.h"
 #include "codec/file/ConfigCodec.h"
+#include "platform/Paths.h"
 #include "ProgramRunner.h"
 #include "TempDir.h"
 
@@ -96,8 +97,10 @@ TEST(CliBatch, OneFileFailingStopsNoOtherAndEachFailureHasItsLine) {
   ASSERT_EQ(lines.size(), 5u) << r.err;
   int notEncoded = 0, noFolder = 0;
   for (const std::string& line : lines) {
-    notEncoded += line == "cfgcodec: " + in.string() + "/notes.ini: not an encoded configuration file";
-    noFolder += line.starts_with("cfgcodec: " + dir.file("out") + "/boards") &&
+    // A walked file's name is its folder and name joined by the system's rule.
+    notEncoded += line == "cfgcodec: " + platform::JoinPath(in.string(), "notes.ini") +
+                              ": not an encoded configuration file";
+    noFolder += line.starts_with("cfgcodec: " + platform::JoinPath(dir.file("out"), "boards")) &&
                 line.find("cannot create its folder") != std::string::npos;
   }
   EXPECT_EQ(notEncoded, 1) << r.err;

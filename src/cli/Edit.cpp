@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
+#include "platform/TemporaryFiles.h"
 
 namespace cfgcodec {
 
@@ -164,8 +165,8 @@ int RunEdit(const EditRequest& request, std::ostream& err) {
 
   const std::string folder = platform::TemporaryFolder();
   int error = 0;
-  std::optional<std::string> made =
-      CreatePrivateFile(folder, kTemporaryPrefix + NameForTemporary(path) + "-", kTemporarySuffix, text, error);
+  std::optional<std::string> made = platform::CreatePrivateFile(
+      folder, kTemporaryPrefix + NameForTemporary(path) + "-", kTemporarySuffix, text, error);
   if (!made) {
     ReportFailure(err, {folder, "cannot create a temporary file to edit in: " + platform::SystemErrorText(error)});
     return kExitFailure;

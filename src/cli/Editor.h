@@ -1,12 +1,12 @@
 // What edit asks of the system: which editor the user chose and how its
-// command splits, the private temporary file the text is edited in, running
-// the editor with Ctrl-C left to it, and a few file questions. One source per
+// command splits, running the editor with Ctrl-C left to it, and a few file
+// questions (the private temporary file the text is edited in is the platform
+// layer's CreatePrivateFile). One source per
 // system (EditorPosix.cpp, EditorWin.cpp); Edit.cpp holds the steps between.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -58,14 +58,6 @@ struct EditorOutcome {
 // control events on Windows) reaches the editor but does not end this
 // process; the editor starts with them at their defaults.
 EditorOutcome RunEditor(const EditorCommand& command, const std::string& file);
-
-// A new file of our own in `folder`, readable and writable by its owner only,
-// created exclusively under a fresh name "<prefix>XXXXXX<suffix>" (six random
-// letters or digits), holding `content`. Its path on success; nullopt with the
-// system's error code in `error` otherwise, and nothing left behind.
-std::optional<std::string> CreatePrivateFile(const std::string& folder, const std::string& prefix,
-                                             const std::string& suffix, std::span<const std::uint8_t> content,
-                                             int& error);
 
 // Removes the file at `path`; false with the system's error code in `error`.
 bool RemoveFile(const std::string& path, int& error);

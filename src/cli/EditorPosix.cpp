@@ -1,7 +1,6 @@
 // POSIX side of edit: $VISUAL and $EDITOR split as a shell splits words (and
-// nothing more), the editor looked up along $PATH and started with
-// posix_spawn while this process ignores Ctrl-C, and the private temporary
-// file made with mkostemps.
+// nothing more), and the editor looked up along $PATH and started with
+// posix_spawn while this process ignores Ctrl-C.
 #include "cli/Editor.h"
 
 #include <fcntl.h>
@@ -16,9 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/SystemError.h"
 
 extern char** environ;
 
@@ -232,28 +229,6 @@ EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
   if (WIFSIGNALED(status))
     return {EditorOutcome::Kind::Signalled, 0, static_cast<std::uint32_t>(WTERMSIG(status))};
   return {EditorOutcome::Kind::Exited, 0, static_cast<std::uint32_t>(WEXITSTATUS(status))};
-}
-
-std::optional<std::string> CreatePrivateFile(const std::string& folder, const std::string& prefix,
-                                             const std::string& suffix, std::span<const std::uint8_t> content,
-                                             int& error) {
-  std::string pattern = platform::JoinPath(folder, prefix + "XXXXXX" + suffix);
-  platform::FileHandle handle(::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
-  if (!handle.valid()) {
-    error = errno;
-    return std::nullopt;
-  }
-  // mkostemps asks for 0600 but the umask may take more away; the owner must
-  // keep both, and nobody else may have any.
-  const bool written = ::fchmod(handle.get(), S_IRUSR | S_IWUSR) == 0 &&
-                       platform::WriteFully(handle.get(), content.data(), content.size()) && handle.close();
-  if (!written) {
-    error = platform::LastSystemError();
-    handle.close();
-    ::unlink(pattern.c_str());
-    return std::nullopt;
-  }
-  return pattern;
 }
 
 bool RemoveFile(const std::string& path, int& error) {

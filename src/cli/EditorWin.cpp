@@ -1,20 +1,13 @@
 // Windows side of edit: %VISUAL% and %EDITOR% as the start of a command line
 // the file is appended to, quoted the way the C runtime splits arguments; the
-// editor started with CreateProcessW while Ctrl-C is left to it; the private
-// temporary file made with CREATE_NEW under a random name.
+// editor started with CreateProcessW while Ctrl-C is left to it.
 #include "cli/Editor.h"
 
 #include <windows.h>
 
-#include <fcntl.h>
-
-#include <random>
 #include <utility>
 
-#include "platform/Files.h"
-#include "platform/FilesWin.h"
 #include "platform/Paths.h"
-#include "platform/SystemError.h"
 #include "platform/TextWin.h"
 
 namespace cfgcodec {
@@ -145,44 +138,6 @@ EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
       !::GetExitCodeProcess(process.get(), &code))
     return {EditorOutcome::Kind::Unknown, static_cast<int>(::GetLastError()), 0};
   return {EditorOutcome::Kind::Exited, 0, static_cast<std::uint32_t>(code)};
-}
-
-std::optional<std::string> CreatePrivateFile(const std::string& folder, const std::string& prefix,
-                                             const std::string& suffix, std::span<const std::uint8_t> content,
-                                             int& error) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device seed;
-  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  // The user's temporary folder is private to the user already; the file
-  // takes that folder's permissions.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = prefix;
-    for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
-    const std::string path = platform::JoinPath(folder, name + suffix);
-    std::wstring wide;
-    if (!platform::WidePath(path, wide)) {
-      error = static_cast<int>(::GetLastError());
-      return std::nullopt;
-    }
-    const HANDLE created =
-        ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (created == INVALID_HANDLE_VALUE) {
-      error = static_cast<int>(::GetLastError());
-      if (error == ERROR_FILE_EXISTS) continue;
-      return std::nullopt;
-    }
-    platform::FileHandle handle(platform::AdoptHandle(created, _O_WRONLY | _O_BINARY));
-    const bool written = handle.valid() && platform::WriteFully(handle.get(), content.data(), content.size()) && handle.close();
-    if (!written) {
-      error = platform::LastSystemError();
-      handle.close();
-      ::DeleteFileW(wide.c_str());
-      return std::nullopt;
-    }
-    return path;
-  }
-  return std::nullopt;  // `error` is ERROR_FILE_EXISTS
 }
 
 bool RemoveFile(const std::string& path, int& error) {

@@ -1,6 +1,6 @@
 // The file layer's own rules for opening files: its inputs (regular files
-// only, measured, opened without blocking), the folders a walk reads below and
-// the unnamed temporary file, over the platform's descriptors (platform/Files.h).
+// only, measured, opened without blocking) and the folders a walk reads below,
+// over the platform's descriptors (platform/Files.h).
 // Every function reports failure through its result and the system error code,
 // which LastSystemError() reads: errno on POSIX, GetLastError() on Windows.
 #pragma once
@@ -76,11 +76,5 @@ class InputRoot {
 // is refused; the folders between are followed.
 OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative, bool followLast,
                                      InputFile& file);
-
-// A new file for reading and writing in `folder`, readable by its owner only,
-// that has no name: nothing is left of it however the process ends. Where the
-// filesystem cannot make one, a named file is made and removed at once.
-// Invalid with the error in LastSystemError() when the folder takes no file.
-FileHandle OpenAnonymousFile(const std::string& folder);
 
 }  // namespace cfgcodec

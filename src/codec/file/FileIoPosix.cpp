@@ -170,15 +170,6 @@ OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative
   return AcceptInput(std::move(handle), file);
 }
 
-FileHandle OpenAnonymousFile(const std::string& folder) {
-  FileHandle unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  if (unnamed.valid()) return unnamed;
-  std::string pattern = platform::JoinPath(folder, ".cfgcodec-XXXXXX");
-  FileHandle named(::mkostemp(pattern.data(), O_CLOEXEC));  // owner-only
-  if (named.valid()) ::unlink(pattern.c_str());
-  return named;
-}
-
 Stream Stream::StandardInput() { return Stream(STDIN_FILENO); }
 Stream Stream::StandardOutput() { return Stream(STDOUT_FILENO); }
 Stream Stream::StandardError() { return Stream(STDERR_FILENO); }

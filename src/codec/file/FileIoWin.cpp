@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdio>
-#include <random>
 #include <utility>
 
 #include "codec/file/ConfigCodec.h"
@@ -97,23 +95,6 @@ OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative
     return OpenInputResult::SymbolicLink;
   }
   return AcceptInput(handle, file);
-}
-
-FileHandle OpenAnonymousFile(const std::string& folder) {
-  std::random_device seed;
-  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
-  std::wstring wide;
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, ".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random()));
-    if (!platform::WidePath(platform::JoinPath(folder, name), wide)) return {};
-    // Deleted when its last handle closes: nothing is left however the process ends.
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return FileHandle(AdoptHandle(handle, 0));
-    if (::GetLastError() != ERROR_FILE_EXISTS) return {};
-  }
-  return {};
 }
 
 Stream Stream::StandardInput() { return Stream(0); }

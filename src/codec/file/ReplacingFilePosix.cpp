@@ -4,7 +4,6 @@
 // filesystem has no unnamed files, an owner-only named file takes its place,
 // and SIGINT, SIGTERM and SIGHUP remove it before the process ends.
 #include <fcntl.h>
-#include <signal.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -12,20 +11,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <mutex>
-#include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "codec/file/ReplacingFile.h"
 #include "platform/Paths.h"
+#include "platform/TemporaryFiles.h"
+#include "platform/TemporaryFilesPosix.h"
 
 namespace cfgcodec {
 
@@ -50,113 +48,6 @@ mode_t CurrentUmask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
   return mask;
-}
-
-// ---------------------------------------------------------------------------
-// Named temporary files are removed when SIGINT, SIGTERM or SIGHUP ends the
-// process. The handler only reads a fixed table and calls unlink, both safe
-// in a signal handler; a slot's path is written before it is armed.
-
-constexpr int kSignalSlots = 64;
-constexpr int kSlotFree = 0, kSlotFilling = 1, kSlotArmed = 2;
-
-struct SignalSlot {
-  std::atomic<int> state{kSlotFree};
-  char path[PATH_MAX];
-};
-
-// A lock could be held by the interrupted code; these atomics need none.
-static_assert(std::atomic<int>::is_always_lock_free);
-
-SignalSlot g_slots[kSignalSlots];
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void RemoveTemporaryFilesAndDie(int signal) {
-  for (SignalSlot& slot : g_slots)
-    if (slot.state.load(std::memory_order_acquire) == kSlotArmed) ::unlink(slot.path);
-  // SA_RESETHAND restored the default action; the signal, raised again, ends
-  // the process the way it would have without us.
-  ::raise(signal);
-}
-
-void InstallCleanupHandlers() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (const int signal : kCleanupSignals) {
-      struct sigaction current {};
-      // A signal the program ignores or handles itself stays that way.
-      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-      struct sigaction cleanup {};
-      cleanup.sa_handler = RemoveTemporaryFilesAndDie;
-      cleanup.sa_flags = static_cast<int>(SA_RESETHAND);
-      sigemptyset(&cleanup.sa_mask);
-      ::sigaction(signal, &cleanup, nullptr);
-    }
-  });
-}
-
-int RegisterForCleanup(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  InstallCleanupHandlers();
-  for (int i = 0; i < kSignalSlots; ++i) {
-    int expected = kSlotFree;
-    if (!g_slots[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
-    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
-    g_slots[i].state.store(kSlotArmed, std::memory_order_release);
-    return i;
-  }
-  return -1;  // more named files at once than slots: they lose only this cover
-}
-
-void Unregister(int& slot) {
-  if (slot >= 0) g_slots[slot].state.store(kSlotFree, std::memory_order_release);
-  slot = -1;
-}
-
-// ---------------------------------------------------------------------------
-
-class NameSource {
- public:
-  NameSource() {
-    std::random_device seed;
-    random_.seed((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
-  }
-  // A name no other writer picks: random, and only ever created exclusively,
-  // so a clash is retried instead of shared. It does not grow with the
-  // target's name, so even a target with the longest allowed name gets one.
-  std::string Next(std::string_view folder) {
-    char name[40];
-    std::snprintf(name, sizeof name, ".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random_()));
-    return platform::JoinPath(folder, name);
-  }
-
- private:
-  std::mt19937_64 random_;
-};
-
-constexpr int kNameAttempts = 64;
-
-// Gives the unnamed file behind `fd` a name. The privileged form needs no
-// /proc; the /proc form works for every user.
-bool LinkUnnamed(int fd, const std::string& path) {
-  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno == EEXIST) return false;
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// An unnamed file is only worth making when it can be named later, which
-// takes /proc for an unprivileged process.
-int OpenUnnamed(const std::string& folder) {
-  if (::access("/proc/self/fd", X_OK) != 0) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-}
-
-bool NoUnnamedFiles(int error) {
-  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
 // Follows symbolic links from `path` to the file they finally name, hop by
@@ -288,7 +179,7 @@ void ReplacingFile::Discard() {
   handle_.close();
   existing_.close();
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
-  Unregister(tempSlot_);
+  platform::UnregisterFromCleanup(tempSlot_);
   tempPath_.clear();
 }
 
@@ -347,14 +238,14 @@ bool ReplacingFile::PrepareOverExisting(const std::string& folder) {
   finalMode_ = static_cast<unsigned>(st.st_mode & 07777);
 
   if (st.st_nlink == 1 && FolderAllowsReplacing(folder, st)) {
-    const int fd = OpenUnnamed(folder);
+    FileHandle unnamed = platform::OpenNameableUnnamedFile(folder);
     // A folder that refuses new files leaves the in-place way; a full one
     // fails as it would for any new file.
-    const bool refused = fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
-    if (fd < 0 && !refused && !NoUnnamedFiles(errno)) return Fail();
+    const bool refused = !unnamed.valid() && (errno == EACCES || errno == EPERM || errno == EROFS);
+    if (!unnamed.valid() && !refused && !platform::NoUnnamedFiles(errno)) return Fail();
     if (!refused) {
-      if (fd >= 0)
-        handle_ = FileHandle(fd);
+      if (unnamed.valid())
+        handle_ = std::move(unnamed);
       else if (!CreateTemporary(folder))
         return false;
       if (CarryOver(existing_.get(), st, handle_.get())) {
@@ -365,7 +256,7 @@ bool ReplacingFile::PrepareOverExisting(const std::string& folder) {
       const std::string named = tempPath_;
       handle_.close();
       if (!named.empty()) ::unlink(named.c_str());
-      Unregister(tempSlot_);
+      platform::UnregisterFromCleanup(tempSlot_);
       tempPath_.clear();
     }
   }
@@ -374,28 +265,28 @@ bool ReplacingFile::PrepareOverExisting(const std::string& folder) {
   // The content waits in a temporary file nobody else sees: in the target's
   // folder where it can go, else in the temporary folder.
   for (const std::string& place : {folder, TemporaryFolder()}) {
-    handle_ = OpenAnonymousFile(place);
+    handle_ = platform::OpenAnonymousFile(place);
     if (handle_.valid()) return true;
   }
   return Fail();
 }
 
 bool ReplacingFile::CreateTemporary(const std::string& folder) {
-  const int unnamed = OpenUnnamed(folder);
-  if (unnamed >= 0) {
-    handle_ = FileHandle(unnamed);
+  FileHandle unnamed = platform::OpenNameableUnnamedFile(folder);
+  if (unnamed.valid()) {
+    handle_ = std::move(unnamed);
     return true;
   }
-  if (!NoUnnamedFiles(errno)) return Fail();
-  NameSource names;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+  if (!platform::NoUnnamedFiles(errno)) return Fail();
+  platform::TemporaryNames names;
+  for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
     std::string candidate = names.Next(folder);
     const int fd =
         ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       handle_ = FileHandle(fd);
       tempPath_ = std::move(candidate);
-      tempSlot_ = RegisterForCleanup(tempPath_);
+      tempSlot_ = platform::RegisterForCleanup(tempPath_);
       return true;
     }
     if (errno != EEXIST) return Fail();
@@ -455,12 +346,12 @@ bool ReplacingFile::CommitByRename() {
   if (tempPath_.empty()) {
     // An unnamed file gets its name only now, and the rename follows at once:
     // nothing but these two calls lies between them.
-    NameSource names;
+    platform::TemporaryNames names;
     std::string candidate;
     bool named = false;
-    for (int attempt = 0; attempt < kNameAttempts && !named; ++attempt) {
+    for (int attempt = 0; attempt < platform::kTemporaryNameAttempts && !named; ++attempt) {
       candidate = names.Next(platform::ParentFolder(target_));
-      named = LinkUnnamed(handle_.get(), candidate);
+      named = platform::NameUnnamedFile(handle_.get(), candidate);
       if (!named && errno != EEXIST) return Fail();
     }
     if (!named) return Fail();
@@ -468,7 +359,7 @@ bool ReplacingFile::CommitByRename() {
   }
   if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return Fail();
   tempPath_.clear();
-  Unregister(tempSlot_);
+  platform::UnregisterFromCleanup(tempSlot_);
   if (flush_) folderToFlush_ = platform::ParentFolder(target_);
   if (!handle_.close()) {
     error_ = errno != 0 ? errno : EIO;

@@ -11,9 +11,7 @@
 // ReplaceFileW fails on relative ones, and the current folder may change
 // before the commit), in UTF-8 so that no folder name is lost to a narrow
 // code page on the way.
-#include <cstdio>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -21,6 +19,7 @@
 #include "platform/FilesWin.h"
 #include "platform/Paths.h"
 #include "platform/PathsWin.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/TextWin.h"
 
 namespace cfgcodec {
@@ -46,8 +45,6 @@ bool SetDeleteOnClose(HANDLE handle, bool remove) {
   disposition.DeleteFile = remove ? TRUE : FALSE;
   return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
-
-constexpr int kNameAttempts = 64;
 
 // Whether the last part of `path` is longer than its volume allows. Refused at
 // Open: otherwise it fails only at the rename, after everything was written.
@@ -125,12 +122,9 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
 }
 
 bool ReplacingFile::CreateTemporary(const std::string& folder) {
-  std::random_device seed;
-  std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, ".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random()));
-    const std::string candidate = platform::JoinPath(folder, name);
+  platform::TemporaryNames names;
+  for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
+    const std::string candidate = names.Next(folder);
     std::wstring wide;
     if (!platform::WidePath(candidate, wide)) return Fail();
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,

@@ -4,12 +4,13 @@
 #include <memory>
 
 #include "codec/file/PayloadPump.h"
+#include "platform/TemporaryFiles.h"
 
 namespace cfgcodec {
 
 SpoolResult SpoolToTemporaryFile(int fd) {
   SpoolResult out;
-  FileHandle spool = OpenAnonymousFile(TemporaryFolder());
+  FileHandle spool = platform::OpenAnonymousFile(TemporaryFolder());
   if (!spool.valid()) {
     out.result = {CodecStatus::OutputNotWritable, LastSystemError()};
     return out;

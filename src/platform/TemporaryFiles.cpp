@@ -1,0 +1,29 @@
+// The random names of temporary files, the same on every system.
+#include <cstdio>
+
+#include "platform/Paths.h"
+#include "platform/TemporaryFiles.h"
+
+namespace cfgcodec::platform {
+
+TemporaryNames::TemporaryNames() {
+  std::random_device seed;
+  random_.seed((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+}
+
+std::string TemporaryNames::Next(std::string_view folder) {
+  char name[40];
+  std::snprintf(name, sizeof name, ".cfgcodec-%016llx.tmp", static_cast<unsigned long long>(random_()));
+  return JoinPath(folder, name);
+}
+
+std::string TemporaryNames::Next(std::string_view folder, std::string_view prefix, std::string_view suffix) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string name(prefix);
+  for (int i = 0; i < 6; ++i) name += kLetters[pick(random_)];
+  name += suffix;
+  return JoinPath(folder, name);
+}
+
+}  // namespace cfgcodec::platform

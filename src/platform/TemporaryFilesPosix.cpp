@@ -1,0 +1,141 @@
+// Temporary files on POSIX: unnamed files (O_TMPFILE), owner-only named files
+// in their place where a filesystem has none, mkostemps' private files, and
+// the table of named temporary files that SIGINT, SIGTERM and SIGHUP remove.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+#include "platform/Paths.h"
+#include "platform/SystemError.h"
+#include "platform/TemporaryFiles.h"
+#include "platform/TemporaryFilesPosix.h"
+
+namespace cfgcodec::platform {
+
+FileHandle OpenAnonymousFile(const std::string& folder) {
+  FileHandle unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (unnamed.valid()) return unnamed;
+  std::string pattern = JoinPath(folder, ".cfgcodec-XXXXXX");
+  FileHandle named(::mkostemp(pattern.data(), O_CLOEXEC));  // owner-only
+  if (named.valid()) ::unlink(pattern.c_str());
+  return named;
+}
+
+// An unnamed file is only worth making when it can be named later, which
+// takes /proc for an unprivileged process.
+FileHandle OpenNameableUnnamedFile(const std::string& folder) {
+  if (::access("/proc/self/fd", X_OK) != 0) {
+    errno = EOPNOTSUPP;
+    return FileHandle();
+  }
+  return FileHandle(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+}
+
+bool NoUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// The privileged form needs no /proc; the /proc form works for every user.
+bool NameUnnamedFile(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+std::optional<std::string> CreatePrivateFile(const std::string& folder, const std::string& prefix,
+                                             const std::string& suffix, std::span<const std::uint8_t> content,
+                                             int& error) {
+  std::string pattern = JoinPath(folder, prefix + "XXXXXX" + suffix);
+  FileHandle handle(::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
+  if (!handle.valid()) {
+    error = errno;
+    return std::nullopt;
+  }
+  // mkostemps asks for 0600 but the umask may take more away; the owner must
+  // keep both, and nobody else may have any.
+  const bool written = ::fchmod(handle.get(), S_IRUSR | S_IWUSR) == 0 &&
+                       WriteFully(handle.get(), content.data(), content.size()) && handle.close();
+  if (!written) {
+    error = LastSystemError();
+    handle.close();
+    ::unlink(pattern.c_str());
+    return std::nullopt;
+  }
+  return pattern;
+}
+
+// ---------------------------------------------------------------------------
+// Named temporary files are removed when SIGINT, SIGTERM or SIGHUP ends the
+// process. The handler only reads a fixed table and calls unlink, both safe
+// in a signal handler; a slot's path is written before it is armed.
+
+namespace {
+
+constexpr int kSignalSlots = 64;
+constexpr int kSlotFree = 0, kSlotFilling = 1, kSlotArmed = 2;
+
+struct SignalSlot {
+  std::atomic<int> state{kSlotFree};
+  char path[PATH_MAX];
+};
+
+// A lock could be held by the interrupted code; these atomics need none.
+static_assert(std::atomic<int>::is_always_lock_free);
+
+SignalSlot g_slots[kSignalSlots];
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporaryFilesAndDie(int signal) {
+  for (SignalSlot& slot : g_slots)
+    if (slot.state.load(std::memory_order_acquire) == kSlotArmed) ::unlink(slot.path);
+  // SA_RESETHAND restored the default action; the signal, raised again, ends
+  // the process the way it would have without us.
+  ::raise(signal);
+}
+
+void InstallCleanupHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const int signal : kCleanupSignals) {
+      struct sigaction current {};
+      // A signal the program ignores or handles itself stays that way.
+      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction cleanup {};
+      cleanup.sa_handler = RemoveTemporaryFilesAndDie;
+      cleanup.sa_flags = static_cast<int>(SA_RESETHAND);
+      sigemptyset(&cleanup.sa_mask);
+      ::sigaction(signal, &cleanup, nullptr);
+    }
+  });
+}
+
+}  // namespace
+
+int RegisterForCleanup(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  InstallCleanupHandlers();
+  for (int i = 0; i < kSignalSlots; ++i) {
+    int expected = kSlotFree;
+    if (!g_slots[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
+    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+    g_slots[i].state.store(kSlotArmed, std::memory_order_release);
+    return i;
+  }
+  return -1;  // more named files at once than slots: they lose only this cover
+}
+
+void UnregisterFromCleanup(int& slot) {
+  if (slot >= 0) g_slots[slot].state.store(kSlotFree, std::memory_order_release);
+  slot = -1;
+}
+
+}  // namespace cfgcodec::platform

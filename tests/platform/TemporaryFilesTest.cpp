@@ -1,0 +1,51 @@
+// Temporary files on every system: the names they are made under, and unnamed
+// files that hold what is written and leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/TemporaryFiles.h"
+
+namespace {
+
+using namespace cfgcodec::platform;
+
+TEST(TemporaryNames, AreFreshNamesOfTheirPatternInTheFolder) {
+  TemporaryNames names;
+  const std::string first = names.Next("dir");
+  EXPECT_EQ(FolderPart(first), JoinPath("dir", ""));
+  EXPECT_TRUE(std::regex_match(std::string(NamePart(first)), std::regex(R"(\.cfgcodec-[0-9a-f]{16}\.tmp)"))) << first;
+  EXPECT_NE(names.Next("dir"), first);
+
+  const std::string lettered = names.Next("dir", "edit-", ".ini");
+  EXPECT_TRUE(std::regex_match(std::string(NamePart(lettered)), std::regex(R"(edit-[A-Za-z0-9]{6}\.ini)")))
+      << lettered;
+}
+
+TEST(AnonymousFile, HoldsWhatIsWrittenAndLeavesNoName) {
+  TempDir dir;
+  {
+    FileHandle file = OpenAnonymousFile(dir.path().string());
+    ASSERT_TRUE(file.valid());
+    const std::string text = "spooled";
+    ASSERT_TRUE(WriteFully(file.get(), text.data(), text.size()));
+    ASSERT_TRUE(SeekFile(file.get(), 0));
+    std::string back(text.size(), '\0');
+    EXPECT_EQ(ReadFully(file.get(), back.data(), back.size()), static_cast<std::int64_t>(text.size()));
+    EXPECT_EQ(back, text);
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+TEST(AnonymousFile, IsRefusedInAMissingFolder) {
+  TempDir dir;
+  EXPECT_FALSE(OpenAnonymousFile(dir.file("missing")).valid());
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+}  // namespace

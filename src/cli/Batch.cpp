@@ -41,6 +41,7 @@
 #include "codec/file/FileIo.h"
 #include "codec/file/StreamCodec.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/SystemError.h"
 
 namespace cfgcodec {
@@ -199,7 +200,7 @@ class Batch {
   // Creates the output's folder under --output-dir; folders made stay even
   // when a file in them fails.
   bool MakeFolderOf(const Job& job) {
-    const std::string folder = FolderPart(job.output);
+    const std::string folder(platform::FolderPart(job.output));
     if (folder.empty()) return true;
     {
       std::lock_guard lock(foldersMutex_);

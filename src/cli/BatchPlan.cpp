@@ -72,7 +72,7 @@ bool Collector::Collect() {
     } else if (fs::is_directory(fs::status(PathFromNarrow(input), error))) {
       reporter_.Failure({input, "is a folder; give -r to do the files in it"});
     } else {
-      Add(input, input.substr(FolderPart(input).size()), kOwnKey);
+      Add(input, input.substr(platform::FolderPart(input).size()), kOwnKey);
     }
   }
   return CheckOutputs();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/Paths.h"
+
 namespace cfgcodec {
 
 KeySetting ScrambleKeyFromEnvironment() {

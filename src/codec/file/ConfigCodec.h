@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "codec/format/Format.h"
-#include "platform/Paths.h"
 
 // True when the output now holds the result. These use the key from
 // cfgcodec::ScrambleKeyFromEnvironment(); an invalid CFGCODEC_KEY makes them fail.
@@ -177,10 +176,6 @@ inline constexpr char kEncoderOutputName[] = "ConfigEncoder.ini";
 inline constexpr char kDecoderOutputName[] = "ConfigDecoder.ini";
 
 const char* DefaultOutputName(Direction direction);
-
-// The folder part of `path` with its trailing separator, as a string: the
-// system's rule (platform/Paths.h), for the callers that take it from here.
-inline std::string FolderPart(const std::string& path) { return std::string(platform::FolderPart(path)); }
 
 // The input's folder, its trailing separator kept, followed by the fixed
 // name; a bare file name gives the bare fixed name.

@@ -1,5 +1,5 @@
-// The file layer's opens on POSIX (FileIo.h), the stream type's standard
-// streams and the prefix read of a named file.
+// The file layer's opens on POSIX (FileIo.h) and the prefix read of a named
+// file.
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
@@ -169,12 +169,6 @@ OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative
     });
   return AcceptInput(std::move(handle), file);
 }
-
-Stream Stream::StandardInput() { return Stream(STDIN_FILENO); }
-Stream Stream::StandardOutput() { return Stream(STDOUT_FILENO); }
-Stream Stream::StandardError() { return Stream(STDERR_FILENO); }
-
-bool IsTerminal(Stream stream) { return ::isatty(static_cast<int>(stream.native())) == 1; }
 
 std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t size) {
   // Non-blocking, so a FIFO without a writer reads as empty instead of hanging.

@@ -1,5 +1,5 @@
-// The file layer's opens on Windows (FileIo.h), the stream type's standard
-// streams and the prefix read of a named file. Files are opened with the W
+// The file layer's opens on Windows (FileIo.h) and the prefix read of a named
+// file. Files are opened with the W
 // functions from UTF-8 paths (platform/TextWin.h) and held as CRT descriptors
 // over their handles (platform/FilesWin.h); errors are GetLastError() codes.
 #include <fcntl.h>
@@ -95,18 +95,6 @@ OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative
     return OpenInputResult::SymbolicLink;
   }
   return AcceptInput(handle, file);
-}
-
-Stream Stream::StandardInput() { return Stream(0); }
-Stream Stream::StandardOutput() { return Stream(1); }
-Stream Stream::StandardError() { return Stream(2); }
-
-bool IsTerminal(Stream stream) {
-  const HANDLE handle = NativeHandle(static_cast<int>(stream.native()));
-  DWORD mode = 0;
-  // NUL is a character device too; only a console has a console mode.
-  return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_CHAR &&
-         ::GetConsoleMode(handle, &mode) != 0;
 }
 
 std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t size) {

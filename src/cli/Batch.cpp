@@ -32,7 +32,6 @@
 
 #include "cli/BatchPlan.h"
 #include "cli/BatchReporter.h"
-#include "cli/BatchSystem.h"
 #include "cli/ExitStatus.h"
 #include "cli/Messages.h"
 #include "cli/Transfer.h"
@@ -41,6 +40,7 @@
 #include "codec/file/FileIo.h"
 #include "codec/file/StreamCodec.h"
 #include "platform/Files.h"
+#include "platform/FilesystemPaths.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 
@@ -77,7 +77,7 @@ class Batch {
     // four while it writes. A few stay for the standard streams and the rest,
     // besides the walked folders held open.
     constexpr std::size_t kReserve = 16;
-    const std::size_t open = OpenFileLimit();
+    const std::size_t open = platform::OpenFileLimit();
     const std::size_t limit = std::max<std::size_t>(open - std::min(open, roots_.size()), kReserve + 8);
     workers = static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, (limit - kReserve) / 8));
     const std::size_t groupSize =
@@ -207,7 +207,7 @@ class Batch {
       if (madeFolders_.contains(folder)) return true;
     }
     std::error_code error;
-    fs::create_directories(PathFromNarrow(folder), error);
+    fs::create_directories(platform::PathFromNarrow(folder), error);
     if (error) {
       reporter_.Failure({OutputDisplayName(job.output), "cannot create its folder: " + error.message()});
       return false;
@@ -247,7 +247,7 @@ class Batch {
 
 bool IsFolder(const std::string& path) {
   std::error_code error;
-  return fs::is_directory(fs::status(PathFromNarrow(path), error));
+  return fs::is_directory(fs::status(platform::PathFromNarrow(path), error));
 }
 
 bool LeftAlone(Direction direction, bool skipPlain, bool skipEncoded, const std::string& path) {

@@ -9,12 +9,15 @@
 #include <unordered_map>
 #include <utility>
 
-#include "cli/BatchSystem.h"
 #include "cli/Messages.h"
+#include "platform/FilesystemPaths.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 
 namespace cfgcodec {
+
+using platform::NarrowFromPath;
+using platform::PathFromNarrow;
 
 namespace {
 

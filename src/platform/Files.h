@@ -1,6 +1,6 @@
 // Files by descriptor, the few operations every layer above needs: an owner
-// for a descriptor, whole reads and writes, seeking, flushing to the disk and
-// the temporary folder. Descriptors are CRT descriptors over native handles on
+// for a descriptor, whole reads and writes, seeking, flushing to the disk, the
+// temporary folder and how many descriptors may be open. Descriptors are CRT descriptors over native handles on
 // Windows (FilesWin.h). Every function reports failure through its result and
 // the system error code, which LastSystemError() (SystemError.h) reads: errno
 // on POSIX, GetLastError() on Windows. One source per system (FilesPosix.cpp,
@@ -68,5 +68,9 @@ bool FlushFolderEntries(const std::string& folder);
 
 // $TMPDIR, or /tmp; on Windows, GetTempPathW's folder.
 std::string TemporaryFolder();
+
+// How many descriptors this process may have open at once (the soft limit of
+// `ulimit -n` on POSIX, the C runtime's limit on Windows).
+std::size_t OpenFileLimit();
 
 }  // namespace cfgcodec::platform

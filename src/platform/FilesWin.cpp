@@ -149,6 +149,12 @@ std::string TemporaryFolder() {
   return narrow.empty() ? "." : std::string(WithoutTrailingSeparator(narrow));
 }
 
+std::size_t OpenFileLimit() {
+  // The C runtime's low-level descriptors (each open file of the codec is
+  // one): 2048 in MSVCRT, whatever the stdio limit says.
+  return 2048;
+}
+
 bool FlushFile(int fd) { return ::FlushFileBuffers(NativeHandle(fd)) != 0; }
 
 // NTFS journals its names; Windows has no call that flushes a folder.

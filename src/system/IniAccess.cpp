@@ -7,8 +7,8 @@
 
 #include "system/Assert.h"
 #include "codec/file/ConfigCodec.h"
+#include "platform/NarrowFiles.h"
 #include "platform/Paths.h"
-#include "system/Platform.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool HasEncodedSignature(const char* path, bool& encoded) {
 // is the text after the last "\" or "/" on every system.
 bool DecodedCopyPath(const char* encodedPath, char (&out)[kPathBufferSize]) {
   char directory[kPathBufferSize];
-  const std::uint32_t length = cfgcodec::PlatformCurrentDirectory(directory, kPathBufferSize);
+  const std::uint32_t length = cfgcodec::platform::PlatformCurrentDirectory(directory, kPathBufferSize);
   if (length == 0 || length >= kPathBufferSize) return false;
   // The name is the end of the path, so it ends with the path's own zero.
   const char* name = cfgcodec::platform::NameAfterLastSlash(encodedPath).data();
@@ -59,7 +59,7 @@ bool IniAccessor::Open(const char* path) {
 }
 
 void IniAccessor::Close() {
-  if (!m_path.empty()) cfgcodec::PlatformFlushProfileCache(m_path.c_str());
+  if (!m_path.empty()) cfgcodec::platform::PlatformFlushProfileCache(m_path.c_str());
   m_path.clear();
   m_buffer.reset();
   m_bufferSize = 0;
@@ -103,7 +103,7 @@ bool IniAccessorEx::Open(const char* path) {
 void IniAccessorEx::Close() {
   if (!m_encodedPath) return;
   // The deletion needs the held path, which the base Close clears.
-  if (!m_path.empty()) cfgcodec::PlatformDeleteFile(m_path.c_str());
+  if (!m_path.empty()) cfgcodec::platform::PlatformDeleteFile(m_path.c_str());
   IniAccessor::Close();
   m_encodedPath.reset();
 }

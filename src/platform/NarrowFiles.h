@@ -1,10 +1,12 @@
-// The platform seam under the accessor: the few calls whose Windows and POSIX
-// forms differ. Each has one source per platform.
+// The calls the INI accessor makes on narrow ("ANSI") paths, whose Windows
+// and POSIX forms differ: the current folder, removing a file, and flushing
+// the system's private-profile cache. One source per system
+// (NarrowFilesPosix.cpp, NarrowFilesWin.cpp).
 #pragma once
 
 #include <cstdint>
 
-namespace cfgcodec {
+namespace cfgcodec::platform {
 
 // Current directory into `buffer` of `size` bytes. Returns its length without
 // the terminating zero when it fits, the size needed (zero included) when it
@@ -18,4 +20,4 @@ void PlatformDeleteFile(const char* path);
 // one; elsewhere there is nothing to flush.
 void PlatformFlushProfileCache(const char* path);
 
-}  // namespace cfgcodec
+}  // namespace cfgcodec::platform

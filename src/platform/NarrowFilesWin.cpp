@@ -1,9 +1,10 @@
-// The platform seam on Windows: the ANSI functions the accessor's design names.
+// The accessor's narrow-path calls on Windows: the ANSI functions the
+// accessor's design names.
 #include <windows.h>
 
-#include "system/Platform.h"
+#include "platform/NarrowFiles.h"
 
-namespace cfgcodec {
+namespace cfgcodec::platform {
 
 std::uint32_t PlatformCurrentDirectory(char* buffer, std::uint32_t size) {
   // Already the documented contract: the length when it fits, the size needed
@@ -19,4 +20,4 @@ void PlatformFlushProfileCache(const char* path) {
   ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
 }
 
-}  // namespace cfgcodec
+}  // namespace cfgcodec::platform

@@ -1,4 +1,4 @@
-// The platform seam on POSIX systems.
+// The accessor's narrow-path calls on POSIX systems.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "system/Platform.h"
+#include "platform/NarrowFiles.h"
 
-namespace cfgcodec {
+namespace cfgcodec::platform {
 
 std::uint32_t PlatformCurrentDirectory(char* buffer, std::uint32_t size) {
   if (::getcwd(buffer, size) != nullptr) return static_cast<std::uint32_t>(std::strlen(buffer));
@@ -28,4 +28,4 @@ void PlatformDeleteFile(const char* path) { ::unlink(path); }
 // accessor, so there is nothing to flush.
 void PlatformFlushProfileCache(const char*) {}
 
-}  // namespace cfgcodec
+}  // namespace cfgcodec::platform

@@ -1,5 +1,7 @@
-// The edit tests' scene and the fake editor's command and record; see
-// EditSupport.h.
+// The edit tests' scene and the fake editor's record, the same on every
+// system; see EditSupport.h. The fake editor's path and command, and where the
+// system's own editor is looked for, are per system (EditSupportPosix.cpp,
+// EditSupportWin.cpp).
 #include "EditSupport.h"
 
 #include <filesystem>
@@ -7,62 +9,6 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-std::string FakeEditorPath() {
-#ifdef _WIN32
-  // Beside the test program, as cfgcodec.exe is: a path the build knew means
-  // nothing to the emulated system.
-  std::wstring path(32768, L'\0');
-  const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  if (length == 0 || length >= path.size()) throw std::runtime_error("GetModuleFileNameW failed");
-  path.resize(length);
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  return (folder / "cfgcodec_fake_editor.exe").string();
-#else
-  return CFGCODEC_FAKE_EDITOR;
-#endif
-}
-
-std::string EditorCommandText(const std::string& program, const std::vector<std::string>& args) {
-#ifdef _WIN32
-  // The program as CreateProcess reads it, the arguments as the C runtime does.
-  std::string text = "\"" + program + "\"";
-  for (const std::string& arg : args) {
-    text += " \"";
-    std::size_t backslashes = 0;
-    for (const char c : arg) {
-      if (c == '\\') {
-        ++backslashes;
-        continue;
-      }
-      text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-      backslashes = 0;
-      text += c;
-    }
-    text.append(2 * backslashes, '\\');
-    text += '"';
-  }
-  return text;
-#else
-  auto quoted = [](const std::string& word) {
-    std::string text = "'";
-    for (const char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return text + "'";
-  };
-  std::string text = quoted(program);
-  // Appended in two steps: GCC 12 at -O3 takes `" " + quoted(arg)` for an
-  // overlapping copy and warns (-Wrestrict), a false positive.
-  for (const std::string& arg : args) {
-    text += ' ';
-    text += quoted(arg);
-  }
-  return text;
-#endif
-}
 
 EditScene::EditScene(const std::string& fileName)
     : file(dir.file(fileName)),

@@ -1,9 +1,11 @@
 // What the tests of cfgcodec edit share on every system: the fake editor
 // (FakeEditor.cpp) and a command naming it in the system's quoting, a scratch
 // scene (FILE, the temporary folder cfgcodec is told to use, a working
-// folder), and what the fake editor recorded of its run.
+// folder), and what the fake editor recorded of its run. What differs between
+// the systems is in EditSupportPosix.cpp and EditSupportWin.cpp.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,6 +52,19 @@ class EditScene {
   std::string work;       // the working folder
   std::string record;     // where the fake editor records its run
 };
+
+// The file name of a program called `stem` on this system: "stem.exe" on
+// Windows.
+std::string ProgramFileName(const std::string& stem);
+
+// Makes the fake editor the system's own (vi; notepad.exe on Windows) where
+// the system looks first for a bare name: in the folder `tools`, put on the
+// search path in `env`, or on Windows in the scene's working folder.
+void InstallAsSystemEditor(const std::filesystem::path& tools, const EditScene& scene,
+                           std::map<std::string, std::string>& env);
+
+// Whether the tests may give files names outside ASCII.
+extern const bool kNonAsciiFileNames;
 
 // The path a message names after "Your edit is kept in "; empty when none.
 std::string KeptPath(const std::string& err);

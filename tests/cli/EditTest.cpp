@@ -220,13 +220,7 @@ TEST(EditEditorChoice, VisualThenEditorThenTheSystemsOwnWithTheirArguments) {
   // A program path with a space, and the system's own editor, both the fake.
   const std::filesystem::path spaced = tools.path() / "fake editor dir";
   std::filesystem::create_directory(spaced);
-#ifdef _WIN32
-  const std::string spacedEditor = (spaced / "fake editor.exe").string();
-  const std::string systemName = "notepad.exe";
-#else
-  const std::string spacedEditor = (spaced / "fake editor").string();
-  const std::string systemName = "vi";
-#endif
+  const std::string spacedEditor = (spaced / ProgramFileName("fake editor")).string();
   std::filesystem::copy_file(FakeEditorPath(), spacedEditor);
   const std::string visual = EditorCommandText(FakeEditorPath(), {"--from-visual"});
   const std::string editor = EditorCommandText(FakeEditorPath(), {"--from-editor"});
@@ -248,16 +242,9 @@ TEST(EditEditorChoice, VisualThenEditorThenTheSystemsOwnWithTheirArguments) {
     EditScene scene;
     WriteBytes(scene.file, Encoded(kText, kKey));
     std::map<std::string, std::string> env{{"VISUAL", c.visual}, {"EDITOR", c.editor}};
-    if (c.visual.empty() && c.editor.empty()) {
-      // Found where the system looks first for a bare name: on the search
-      // path, or on Windows in the working folder.
-#ifdef _WIN32
-      std::filesystem::copy_file(FakeEditorPath(), std::filesystem::path(scene.work) / systemName);
-#else
-      std::filesystem::copy_file(FakeEditorPath(), tools.path() / systemName);
-      env["PATH"] = tools.path().string();
-#endif
-    }
+    // Found where the system looks first for a bare name: on the search
+    // path, or on Windows in the working folder.
+    if (c.visual.empty() && c.editor.empty()) InstallAsSystemEditor(tools.path(), scene, env);
     const RunResult r = scene.Edit("append:Extra=1\n", env, {"--key", kKeyText});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -281,15 +268,13 @@ TEST(EditTemporaryName, FilesBaseNameIsInItWithOddCharactersReplacedAndLongNames
       {"spaces and quotes", "my 'device' $x.cfg", "my__device___x.cfg"},
       {"long", longName, longName.substr(0, 64)},
   };
-#ifndef _WIN32
-  // The Windows tests' own paths are ASCII: their file names pass through the
-  // C++ library's narrow conversions.
-  cases.push_back({"UTF-8 kept", "r\xC3\xA9glages.cfg", "r\xC3\xA9glages.cfg"});
-  std::string accented = "x", cut = "x";
-  for (int i = 0; i < 40; ++i) accented += "\xC3\xA9";
-  for (int i = 0; i < 31; ++i) cut += "\xC3\xA9";
-  cases.push_back({"a long UTF-8 name cut between its characters", accented, cut});
-#endif
+  if (kNonAsciiFileNames) {
+    cases.push_back({"UTF-8 kept", "r\xC3\xA9glages.cfg", "r\xC3\xA9glages.cfg"});
+    std::string accented = "x", cut = "x";
+    for (int i = 0; i < 40; ++i) accented += "\xC3\xA9";
+    for (int i = 0; i < 31; ++i) cut += "\xC3\xA9";
+    cases.push_back({"a long UTF-8 name cut between its characters", accented, cut});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EditScene scene(c.fileName);

@@ -13,9 +13,11 @@
 //   CFGCODEC_FAKE_EDITOR_OTHER_ACTION says: write:TEXT | remove | folder
 //                                 (the file there replaced by a folder)
 // Anything it cannot do ends it with status 125 and a line on standard error.
-#include <cerrno>
+// What only POSIX records or does is in FakeEditorPosix.cpp (FakeEditorWin.cpp
+// has none of it).
+#include "FakeEditor.h"
+
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,20 +25,13 @@
 #include <sstream>
 #include <string>
 
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-namespace {
-
-constexpr int kMisuse = 125;
-
-[[noreturn]] void Fail(const std::string& what) {
+void Fail(const std::string& what) {
+  constexpr int kMisuse = 125;
   std::cerr << "fake editor: " << what << '\n';
   std::exit(kMisuse);
 }
+
+namespace {
 
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
@@ -69,25 +64,11 @@ int Status(const std::string& text) {
   return static_cast<int>(status);
 }
 
-#ifndef _WIN32
-std::string Disposition(int signal) {
-  struct sigaction current {};
-  if (::sigaction(signal, nullptr, &current) != 0) Fail("sigaction failed");
-  return current.sa_handler == SIG_DFL ? "default" : current.sa_handler == SIG_IGN ? "ignored" : "handled";
-}
-#endif
-
 void Record(const std::string& recordPath, int argc, char** argv, const std::string& file) {
   std::ostringstream record;
   for (int i = 1; i + 1 < argc; ++i) record << "arg:" << argv[i] << '\n';
   record << "file:" << file << '\n';
-#ifndef _WIN32
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) Fail("cannot stat " + file + ": " + std::strerror(errno));
-  record << "mode:" << std::oct << (st.st_mode & 07777) << std::dec << '\n';
-  record << "sigint:" << Disposition(SIGINT) << '\n';
-  record << "sigquit:" << Disposition(SIGQUIT) << '\n';
-#endif
+  RecordSystemDetails(record, file);
   // Last: the content may span lines.
   record << "content:" << ReadAll(file);
   Write(recordPath, record.str(), std::ios::trunc);
@@ -132,14 +113,9 @@ int main(int argc, char** argv) {
     return Status(argument);
   }
   if (verb == "failonly") return Status(argument);
-#ifndef _WIN32
-  if (verb == "interrupt") {
-    // Generated now: an ignored signal is dropped here, one at its default
-    // ends the parent before it can see this editor end.
-    if (::kill(::getppid(), SIGINT) != 0) Fail("cannot signal the parent");
+  if (verb == "interrupt" && InterruptParent()) {
     Write(file, argument, std::ios::app);
     return 0;
   }
-#endif
   Fail("unknown action: " + Variable("CFGCODEC_FAKE_EDITOR_ACTION"));
 }

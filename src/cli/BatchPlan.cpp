@@ -108,7 +108,7 @@ void Collector::Walk(const std::string& folder, const std::string& relative, std
   std::sort(entries.begin(), entries.end());
   for (const auto& [name, type] : entries) {
     const std::string path = platform::JoinPath(folder, name);
-    const std::string rel = relative.empty() ? name : relative + "/" + name;
+    const std::string rel = platform::JoinPath(relative, name);
     if (type == fs::file_type::directory) {
       Walk(path, rel, root);
     } else if (type == fs::file_type::symlink) {

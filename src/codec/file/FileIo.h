@@ -67,13 +67,13 @@ class InputRoot {
   std::string path_;
 };
 
-// OpenInputFile for the file at `relative` ('/' between its parts, no "." or
-// ".." parts) below `root`, reached through no symbolic link: a link among
-// its folders, or at its end unless `followLast`, gives SymbolicLink and is
-// not opened. Its files were found by a walk, and a link there may have been
-// planted by whoever can write in the tree, to make the caller (as root: any
-// file) read what it names. On Windows only a link (or junction) at the end
-// is refused; the folders between are followed.
+// OpenInputFile for the file at `relative` (joined by the system's path
+// rule, no "." or ".." parts) below `root`, reached through no symbolic
+// link: a link among its folders, or at its end unless `followLast`, gives
+// SymbolicLink and is not opened. Its files were found by a walk, and a link
+// there may have been planted by whoever can write in the tree, to make the
+// caller (as root: any file) read what it names. On Windows only a link (or
+// junction) at the end is refused; the folders between are followed.
 OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative, bool followLast,
                                      InputFile& file);
 

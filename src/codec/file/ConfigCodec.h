@@ -77,14 +77,10 @@ class PendingOutput {
   std::uint64_t inputSize_ = 0;
 };
 
-// TransformFile up to the commit: `pending` holds the complete output. The
-// input is closed again before this returns.
-CodecResult PrepareFile(Direction direction, const char* inputPath, const char* outputPath,
-                        std::uint32_t key, Durability durability, PendingOutput& pending);
-
-// The same from an input already open (codec/file/FileIo.h), as a batch opens
-// a file found in a walked folder: from that folder, through no link planted
-// there. `input` is closed before this returns.
+// TransformFile up to the commit, from an input already open
+// (codec/file/FileIo.h), as a batch opens a file found in a walked folder:
+// from that folder, through no link planted there. `pending` holds the
+// complete output; `input` is closed before this returns.
 CodecResult PrepareFile(Direction direction, InputFile& input, const char* outputPath, std::uint32_t key,
                         Durability durability, PendingOutput& pending);
 

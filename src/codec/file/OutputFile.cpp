@@ -68,9 +68,6 @@ CodecResult OpenOutput(const char* path, OutputRole role, Durability durability,
   return {CodecStatus::OutputNotWritable, output.error()};
 }
 
-// `input`, when given, is the operation's input file, closed before the new
-// content takes the output's place: Windows cannot replace a file that is
-// still open, and input and output may be the same file.
 CodecResult CommitOutput(ReplacingFile& output, FileHandle* input) {
   if (input != nullptr) input->close();  // fully read; a read handle's close loses nothing
   if (output.Commit()) return {};

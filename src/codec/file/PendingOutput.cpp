@@ -2,7 +2,6 @@
 // place later, for a batch that commits many files together; and the folder
 // flush that follows their commits.
 #include "codec/file/OutputFile.h"
-#include "codec/file/StreamCodec.h"
 
 namespace cfgcodec {
 
@@ -26,13 +25,6 @@ CodecResult PendingOutput::Publish() {
 }
 
 std::string PendingOutput::FolderToFlush() const { return file_ ? file_->folderToFlush() : std::string(); }
-
-CodecResult PrepareFile(Direction direction, const char* inputPath, const char* outputPath,
-                        std::uint32_t key, Durability durability, PendingOutput& pending) {
-  InputFile input;
-  if (const CodecResult r = OpenCodecInput(inputPath, input); !r.ok()) return r;
-  return PrepareFile(direction, input, outputPath, key, durability, pending);
-}
 
 CodecResult PrepareFile(Direction direction, InputFile& input, const char* outputPath, std::uint32_t key,
                         Durability durability, PendingOutput& pending) {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/format/Format.h"
-#include "codec/format/Implementations.h"
-#include "codec/file/PayloadPump.h"
+#include "Implementations.h"
+#include "cfgcodec/file/PayloadPump.h"
+#include "cfgcodec/format/Format.h"
 
 using namespace cfgcodec;
 

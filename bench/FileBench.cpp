@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "codec/file/ConfigCodec.h"
-#include "codec/file/FileIo.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/FileIo.h"
 
 using namespace cfgcodec;
 

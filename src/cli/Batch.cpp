@@ -16,7 +16,7 @@
 // dirty data on the file system, which can make one batch wait for another
 // program's gigabytes, reports no writeback error before Linux 5.8, and
 // covers one file system where a batch's outputs may span several.
-#include "cli/Batch.h"
+#include "Batch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,19 +30,19 @@
 #include <thread>
 #include <unordered_set>
 
-#include "cli/BatchPlan.h"
-#include "cli/BatchReporter.h"
-#include "cli/ExitStatus.h"
-#include "cli/Messages.h"
-#include "cli/Transfer.h"
-#include "cli/WorkerPool.h"
-#include "codec/file/EncodedHeader.h"
-#include "codec/file/FileIo.h"
-#include "codec/file/StreamCodec.h"
-#include "platform/Files.h"
-#include "platform/FilesystemPaths.h"
-#include "platform/Paths.h"
-#include "platform/SystemError.h"
+#include "BatchPlan.h"
+#include "BatchReporter.h"
+#include "ExitStatus.h"
+#include "Messages.h"
+#include "Transfer.h"
+#include "WorkerPool.h"
+#include "cfgcodec/file/EncodedHeader.h"
+#include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/file/StreamCodec.h"
+#include "cfgcodec/platform/Files.h"
+#include "cfgcodec/platform/FilesystemPaths.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/SystemError.h"
 
 namespace cfgcodec {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/file/ConfigCodec.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec {
 

@@ -1,7 +1,7 @@
 // A batch's plan (see BatchPlan.h): the walk, the output of each file, and the
 // checks that no output is named twice or read as another file's input, made
 // on absolute names with links resolved as far as they exist.
-#include "cli/BatchPlan.h"
+#include "BatchPlan.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "cli/Messages.h"
-#include "platform/FilesystemPaths.h"
-#include "platform/Paths.h"
-#include "platform/SystemError.h"
+#include "Messages.h"
+#include "cfgcodec/platform/FilesystemPaths.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/SystemError.h"
 
 namespace cfgcodec {
 

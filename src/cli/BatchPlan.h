@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/Batch.h"
-#include "cli/BatchReporter.h"
-#include "codec/file/FileIo.h"
+#include "Batch.h"
+#include "BatchReporter.h"
+#include "cfgcodec/file/FileIo.h"
 
 namespace cfgcodec {
 

@@ -1,6 +1,6 @@
 // The batch's lines on standard error (see BatchReporter.h): whole lines from
 // any worker, and the progress line wiped before each of them.
-#include "cli/BatchReporter.h"
+#include "BatchReporter.h"
 
 namespace cfgcodec {
 

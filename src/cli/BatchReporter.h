@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "cli/Messages.h"
+#include "Messages.h"
 
 namespace cfgcodec {
 

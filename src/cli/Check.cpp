@@ -1,5 +1,5 @@
 // Classifying a file as a sound, damaged or plain encoded configuration file.
-#include "cli/Check.h"
+#include "Check.h"
 
 namespace cfgcodec {
 

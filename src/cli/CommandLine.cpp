@@ -1,5 +1,5 @@
 // The CLI11 description of cfgcodec's subcommands and options.
-#include "cli/CommandLine.h"
+#include "CommandLine.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/ExitStatus.h"
-#include "cli/Messages.h"
-#include "codec/file/ConfigCodec.h"
+#include "ExitStatus.h"
+#include "Messages.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec {
 

@@ -1,5 +1,5 @@
 // Recognising descriptor names and deciding what each stands for in its role.
-#include "cli/DescriptorNames.h"
+#include "DescriptorNames.h"
 
 #include <algorithm>
 #include <charconv>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/Messages.h"
+#include "Messages.h"
 
 namespace cfgcodec {
 

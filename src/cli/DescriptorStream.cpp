@@ -1,8 +1,8 @@
 // The descriptor-backed output stream of the command line.
-#include "cli/DescriptorStream.h"
+#include "DescriptorStream.h"
 
-#include "platform/Files.h"
-#include "platform/SystemError.h"
+#include "cfgcodec/platform/Files.h"
+#include "cfgcodec/platform/SystemError.h"
 
 namespace cfgcodec {
 

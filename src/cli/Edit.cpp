@@ -4,7 +4,7 @@
 // is safely in FILE or was never changed, and every failure after the editor
 // started names the file that keeps it. FILE is written only when the text
 // changed, and never over a change someone else made while it was edited.
-#include "cli/Edit.h"
+#include "Edit.h"
 
 #include <cstdio>
 #include <optional>
@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "cli/Editor.h"
-#include "cli/ExitStatus.h"
-#include "cli/FileText.h"
-#include "cli/Messages.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/SystemError.h"
-#include "platform/TemporaryFiles.h"
+#include "Editor.h"
+#include "ExitStatus.h"
+#include "FileText.h"
+#include "Messages.h"
+#include "cfgcodec/platform/Files.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/SystemError.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
 
 namespace cfgcodec {
 

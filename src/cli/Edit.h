@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "codec/file/ConfigCodec.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec {
 

@@ -1,7 +1,7 @@
 // POSIX side of edit: $VISUAL and $EDITOR split as a shell splits words (and
 // nothing more), and the editor looked up along $PATH and started with
 // posix_spawn while this process ignores Ctrl-C.
-#include "cli/Editor.h"
+#include "Editor.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/Paths.h"
+#include "cfgcodec/platform/Paths.h"
 
 extern char** environ;
 

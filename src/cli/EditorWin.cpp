@@ -1,14 +1,14 @@
 // Windows side of edit: %VISUAL% and %EDITOR% as the start of a command line
 // the file is appended to, quoted the way the C runtime splits arguments; the
 // editor started with CreateProcessW while Ctrl-C is left to it.
-#include "cli/Editor.h"
+#include "Editor.h"
 
 #include <windows.h>
 
 #include <utility>
 
-#include "platform/Paths.h"
-#include "platform/TextWin.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/TextWin.h"
 
 namespace cfgcodec {
 

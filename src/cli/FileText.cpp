@@ -1,5 +1,5 @@
 // Reading a file's text whatever its form, and writing it back in a form.
-#include "cli/FileText.h"
+#include "FileText.h"
 
 namespace cfgcodec {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/Messages.h"
-#include "codec/file/ConfigCodec.h"
+#include "Messages.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec {
 

@@ -1,10 +1,10 @@
 // Message wording for the command line.
-#include "cli/Messages.h"
+#include "Messages.h"
 
 #include <cstdio>
 
-#include "platform/SystemError.h"
-#include "platform/Text.h"
+#include "cfgcodec/platform/SystemError.h"
+#include "cfgcodec/platform/Text.h"
 
 namespace cfgcodec {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "codec/file/ConfigCodec.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec {
 

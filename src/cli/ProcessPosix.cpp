@@ -1,6 +1,6 @@
 // POSIX: the standard streams are byte streams already; only the file size
 // limit needs settling.
-#include "cli/Process.h"
+#include "Process.h"
 
 #include <signal.h>
 

@@ -5,7 +5,7 @@
 // way: encoded files are binary, plain ones round-trip byte for byte, and a
 // message line ends as on every other system. So all three are switched to
 // binary mode before anything is read or written.
-#include "cli/Process.h"
+#include "Process.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,18 +1,18 @@
 // Dispatch from a parsed request to the subcommands, and their exit statuses.
-#include "cli/RunCli.h"
+#include "cfgcodec/cli/RunCli.h"
 
-#include "cli/Batch.h"
-#include "cli/Check.h"
-#include "cli/CommandLine.h"
-#include "cli/DescriptorNames.h"
-#include "cli/DescriptorStream.h"
-#include "cli/Edit.h"
-#include "cli/ExitStatus.h"
-#include "cli/Messages.h"
-#include "cli/Settings.h"
-#include "cli/Show.h"
-#include "codec/file/ConfigCodec.h"
-#include "cli/Transfer.h"
+#include "Batch.h"
+#include "Check.h"
+#include "CommandLine.h"
+#include "DescriptorNames.h"
+#include "DescriptorStream.h"
+#include "Edit.h"
+#include "ExitStatus.h"
+#include "Messages.h"
+#include "Settings.h"
+#include "Show.h"
+#include "Transfer.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec {
 

@@ -1,11 +1,11 @@
 // get and set over the INI reader and writer, on a file's text in memory.
-#include "cli/Settings.h"
+#include "Settings.h"
 
 #include <string_view>
 
-#include "cli/ExitStatus.h"
-#include "cli/FileText.h"
-#include "ini/IniText.h"
+#include "ExitStatus.h"
+#include "FileText.h"
+#include "cfgcodec/ini/IniText.h"
 
 namespace cfgcodec {
 

@@ -1,13 +1,13 @@
 // The get and set subcommands: one setting of an INI file, encoded or plain,
-// read or changed in memory (see ini/IniText.h for the rules).
+// read or changed in memory (see cfgcodec/ini/IniText.h for the rules).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "cli/RunCli.h"
-#include "codec/file/ConfigCodec.h"
+#include "cfgcodec/cli/RunCli.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec {
 

@@ -1,8 +1,8 @@
 // show: files' text, one after another, on standard output.
-#include "cli/Show.h"
+#include "Show.h"
 
-#include "cli/ExitStatus.h"
-#include "cli/FileText.h"
+#include "ExitStatus.h"
+#include "FileText.h"
 
 namespace cfgcodec {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/RunCli.h"
+#include "cfgcodec/cli/RunCli.h"
 
 namespace cfgcodec {
 

@@ -1,5 +1,5 @@
 // Encode and decode between files and streams.
-#include "cli/Transfer.h"
+#include "Transfer.h"
 
 namespace cfgcodec {
 

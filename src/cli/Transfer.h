@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/Messages.h"
-#include "codec/file/ConfigCodec.h"
+#include "Messages.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec {
 

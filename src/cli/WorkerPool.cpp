@@ -1,6 +1,6 @@
 // The batch's fixed set of workers (see WorkerPool.h): each round hands out
 // the indexes of one task under the lock, and the task runs outside it.
-#include "cli/WorkerPool.h"
+#include "WorkerPool.h"
 
 namespace cfgcodec {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/DescriptorStream.h"
-#include "cli/Process.h"
-#include "cli/RunCli.h"
+#include "DescriptorStream.h"
+#include "Process.h"
+#include "cfgcodec/cli/RunCli.h"
 
 int main(int argc, char** argv) {
   cfgcodec::PrepareProcess();

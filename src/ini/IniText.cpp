@@ -2,7 +2,7 @@
 // are in IniText.h). The text is split into lines once; each line is a
 // comment, a section header, a key or nothing, with its name and the trimmed
 // value's place in the text kept as offsets so a set can splice the text.
-#include "ini/IniText.h"
+#include "cfgcodec/ini/IniText.h"
 
 #include <cstddef>
 #include <set>

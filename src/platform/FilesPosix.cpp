@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/Files.h"
+#include "cfgcodec/platform/Files.h"
 
 namespace cfgcodec::platform {
 

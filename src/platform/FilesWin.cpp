@@ -2,7 +2,7 @@
 // layers above keep one integer type; every read and write goes to the handle
 // itself (no CRT text mode, 64-bit sizes and offsets), and errors are
 // GetLastError() codes.
-#include "platform/FilesWin.h"
+#include "cfgcodec/platform/FilesWin.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -11,9 +11,9 @@
 #include <climits>
 #include <utility>
 
-#include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/TextWin.h"
+#include "cfgcodec/platform/Files.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/TextWin.h"
 
 namespace cfgcodec::platform {
 

@@ -1,5 +1,5 @@
 // POSIX: paths are bytes, taken as they are.
-#include "platform/FilesystemPaths.h"
+#include "cfgcodec/platform/FilesystemPaths.h"
 
 namespace cfgcodec::platform {
 

@@ -1,6 +1,6 @@
 // Windows: narrow paths in UTF-8, the code page the program's manifest sets;
 // the library's own narrow conversion would follow the C locale instead.
-#include "platform/FilesystemPaths.h"
+#include "cfgcodec/platform/FilesystemPaths.h"
 
 namespace cfgcodec::platform {
 

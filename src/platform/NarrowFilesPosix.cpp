@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/NarrowFiles.h"
+#include "cfgcodec/platform/NarrowFiles.h"
 
 namespace cfgcodec::platform {
 

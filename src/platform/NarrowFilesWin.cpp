@@ -2,7 +2,7 @@
 // accessor's design names.
 #include <windows.h>
 
-#include "platform/NarrowFiles.h"
+#include "cfgcodec/platform/NarrowFiles.h"
 
 namespace cfgcodec::platform {
 

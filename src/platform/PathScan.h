@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/Paths.h"
+#include "cfgcodec/platform/Paths.h"
 
 namespace cfgcodec::platform::scan {
 

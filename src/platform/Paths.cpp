@@ -1,8 +1,8 @@
 // The path functions that are the same on every system apart from the
 // separator rule, which PathsPosix.cpp or PathsWin.cpp supplies.
-#include "platform/Paths.h"
+#include "cfgcodec/platform/Paths.h"
 
-#include "platform/PathScan.h"
+#include "PathScan.h"
 
 namespace cfgcodec::platform {
 

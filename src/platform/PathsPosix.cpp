@@ -1,6 +1,6 @@
 // The POSIX path rule: "/" is the one separator; a backslash or a colon is
 // part of a name.
-#include "platform/Paths.h"
+#include "cfgcodec/platform/Paths.h"
 
 namespace cfgcodec::platform {
 

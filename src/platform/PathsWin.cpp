@@ -1,12 +1,12 @@
 // The Windows path rule: "\" and "/" both end a folder, and so does a drive's
 // ":" ("C:x" is x in the current folder of drive C:). With it the names
 // Windows keeps for devices.
-#include "platform/PathsWin.h"
+#include "cfgcodec/platform/PathsWin.h"
 
 #include <string>
 
-#include "platform/PathScan.h"
-#include "platform/Paths.h"
+#include "PathScan.h"
+#include "cfgcodec/platform/Paths.h"
 
 namespace cfgcodec::platform {
 

@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/SystemError.h"
+#include "cfgcodec/platform/SystemError.h"
 
 namespace cfgcodec::platform {
 

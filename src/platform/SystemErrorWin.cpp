@@ -2,8 +2,8 @@
 // sentence, as UTF-8.
 #include <windows.h>
 
-#include "platform/SystemError.h"
-#include "platform/TextWin.h"
+#include "cfgcodec/platform/SystemError.h"
+#include "cfgcodec/platform/TextWin.h"
 
 namespace cfgcodec::platform {
 

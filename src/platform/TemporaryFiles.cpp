@@ -1,8 +1,8 @@
 // The random names of temporary files, the same on every system.
 #include <cstdio>
 
-#include "platform/Paths.h"
-#include "platform/TemporaryFiles.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
 
 namespace cfgcodec::platform {
 

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/Paths.h"
-#include "platform/SystemError.h"
-#include "platform/TemporaryFiles.h"
-#include "platform/TemporaryFilesPosix.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/SystemError.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
+#include "cfgcodec/platform/TemporaryFilesPosix.h"
 
 namespace cfgcodec::platform {
 

@@ -5,10 +5,10 @@
 
 #include <fcntl.h>
 
-#include "platform/FilesWin.h"
-#include "platform/SystemError.h"
-#include "platform/TemporaryFiles.h"
-#include "platform/TextWin.h"
+#include "cfgcodec/platform/FilesWin.h"
+#include "cfgcodec/platform/SystemError.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
+#include "cfgcodec/platform/TextWin.h"
 
 namespace cfgcodec::platform {
 

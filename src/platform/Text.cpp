@@ -1,7 +1,7 @@
 // UTF-8 and UTF-16, strict and lossy, the same on every system.
-#include "platform/Text.h"
+#include "cfgcodec/platform/Text.h"
 
-#include "platform/TextCore.h"
+#include "TextCore.h"
 
 namespace cfgcodec::platform {
 

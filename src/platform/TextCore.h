@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Text.h"
+#include "cfgcodec/platform/Text.h"
 
 namespace cfgcodec::platform::utf {
 

@@ -1,5 +1,5 @@
 // Text for the system's narrow file functions on POSIX.
-#include "platform/Text.h"
+#include "cfgcodec/platform/Text.h"
 
 namespace cfgcodec::platform {
 

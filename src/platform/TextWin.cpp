@@ -1,13 +1,13 @@
 // Text on Windows: wide paths and text to and from UTF-8, and window text to
 // the ANSI code page of the narrow file functions.
-#include "platform/TextWin.h"
+#include "cfgcodec/platform/TextWin.h"
 
 #include <windows.h>
 
 #include <climits>
 
-#include "platform/Text.h"
-#include "platform/TextCore.h"
+#include "TextCore.h"
+#include "cfgcodec/platform/Text.h"
 
 namespace cfgcodec::platform {
 

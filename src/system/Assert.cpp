@@ -1,5 +1,5 @@
 // The report of a broken precondition.
-#include "system/Assert.h"
+#include "Assert.h"
 
 #include <cstdio>
 #include <cstdlib>

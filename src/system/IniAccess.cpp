@@ -1,14 +1,14 @@
 // IniAccessor and IniAccessorEx.
-#include "system/IniAccess.h"
+#include "cfgcodec/system/IniAccess.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "system/Assert.h"
-#include "codec/file/ConfigCodec.h"
-#include "platform/NarrowFiles.h"
-#include "platform/Paths.h"
+#include "Assert.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/platform/NarrowFiles.h"
+#include "cfgcodec/platform/Paths.h"
 
 namespace {
 

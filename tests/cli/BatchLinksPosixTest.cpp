@@ -25,10 +25,10 @@
 
 #include "../codec/SyscallTrace.h"
 #include "CaseNames.h"
-#include "codec/file/ConfigCodec.h"
 #include "ProgramRunner.h"
 #include "SmallFilesystem.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 using namespace cfgcodec;
 

@@ -14,9 +14,9 @@
 
 #include "../codec/SyscallTrace.h"
 #include "CaseNames.h"
-#include "codec/file/ConfigCodec.h"
 #include "ProgramRunner.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 using namespace cfgcodec;
 

@@ -10,10 +10,10 @@
 #include <map>
 
 #include "CaseNames.h"
-#include "codec/file/ConfigCodec.h"
-#include "platform/Paths.h"
 #include "ProgramRunner.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/platform/Paths.h"
 
 using namespace cfgcodec;
 

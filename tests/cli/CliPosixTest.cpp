@@ -8,10 +8,10 @@
 
 #include <filesystem>
 
-#include "codec/file/ConfigCodec.h"
 #include "ProgramRunner.h"
 #include "SmallFilesystem.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 using namespace cfgcodec;
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "codec/file/ConfigCodec.h"
 #include "ProgramRunner.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 using namespace cfgcodec;
 

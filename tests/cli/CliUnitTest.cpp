@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/DescriptorNames.h"
-#include "cli/Messages.h"
+#include "DescriptorNames.h"
+#include "Messages.h"
 
 using namespace cfgcodec;
 

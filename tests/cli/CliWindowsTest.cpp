@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "codec/file/ConfigCodec.h"
-#include "platform/SystemError.h"
 #include "ProgramRunner.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/platform/SystemError.h"
 
 using namespace cfgcodec;
 

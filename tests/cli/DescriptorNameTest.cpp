@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "ProgramRunner.h"
-#include "codec/file/ConfigCodec.h"
 #include "SmallFilesystem.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 using namespace cfgcodec;
 

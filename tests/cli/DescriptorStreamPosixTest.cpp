@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/DescriptorStream.h"
+#include "DescriptorStream.h"
 
 using namespace cfgcodec;
 

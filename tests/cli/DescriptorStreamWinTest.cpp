@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "cli/DescriptorStream.h"
-#include "platform/SystemError.h"
+#include "DescriptorStream.h"
+#include "cfgcodec/platform/SystemError.h"
 
 using namespace cfgcodec;
 

@@ -14,10 +14,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "codec/file/ConfigCodec.h"
 #include "EditSupport.h"
 #include "ProgramRunner.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 using namespace cfgcodec;
 

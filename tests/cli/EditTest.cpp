@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "codec/file/ConfigCodec.h"
 #include "EditSupport.h"
 #include "ProgramRunner.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 using namespace cfgcodec;
 

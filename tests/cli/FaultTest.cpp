@@ -21,9 +21,9 @@
 #include <optional>
 
 #include "CaseNames.h"
-#include "codec/file/ConfigCodec.h"
 #include "ProgramRunner.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 using namespace cfgcodec;
 

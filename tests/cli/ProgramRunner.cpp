@@ -6,9 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "codec/file/ConfigCodec.h"
-#include "codec/file/FileIo.h"
-#include "platform/SystemError.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/platform/SystemError.h"
 
 using namespace cfgcodec;
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "codec/file/ConfigCodec.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec_test {
 

@@ -11,7 +11,7 @@
 
 #include "CaseNames.h"
 #include "CodecFiles.h"
-#include "codec/file/ReplacingFile.h"
+#include "cfgcodec/file/ReplacingFile.h"
 
 using namespace cfgcodec_test;
 

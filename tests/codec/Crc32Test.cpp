@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "codec/format/Format.h"
-#include "codec/format/Implementations.h"
+#include "Implementations.h"
 #include "TempDir.h"
+#include "cfgcodec/format/Format.h"
 
 using namespace cfgcodec;
 

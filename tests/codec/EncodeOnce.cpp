@@ -4,7 +4,7 @@
 // --private-copy for the owner-only copy the accessor makes.
 #include <string>
 
-#include "codec/file/ConfigCodec.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 using namespace cfgcodec;
 

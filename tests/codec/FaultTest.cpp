@@ -23,11 +23,11 @@
 #include <optional>
 
 #include "CaseNames.h"
-#include "codec/file/ConfigCodec.h"
-#include "codec/file/FileIo.h"
-#include "codec/file/PayloadPump.h"
 #include "SmallFilesystem.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/file/PayloadPump.h"
 
 using namespace cfgcodec;
 

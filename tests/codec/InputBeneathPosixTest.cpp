@@ -22,9 +22,9 @@
 #include <tuple>
 
 #include "CaseNames.h"
-#include "codec/file/FileIo.h"
 #include "SmallFilesystem.h"
 #include "TempDir.h"
+#include "cfgcodec/file/FileIo.h"
 
 using namespace cfgcodec;
 

@@ -23,11 +23,11 @@
 #include <string>
 
 #include "CaseNames.h"
-#include "codec/file/ConfigCodec.h"
-#include "codec/file/ReplacingFile.h"
 #include "SmallFilesystem.h"
 #include "SyscallTrace.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/ReplacingFile.h"
 
 using namespace cfgcodec;
 

@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 
-#include "codec/format/Format.h"
-#include "codec/format/Implementations.h"
-#include "codec/file/ConfigCodec.h"
+#include "Implementations.h"
 #include "TempDir.h"
 #include "TestSystem.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/format/Format.h"
 
 using namespace cfgcodec;
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "codec/file/EncodedHeader.h"
-#include "codec/file/SpoolFile.h"
+#include "SpoolFile.h"
 #include "StreamFixture.h"
+#include "cfgcodec/file/EncodedHeader.h"
 
 using namespace cfgcodec;
 using namespace cfgcodec_test;

@@ -8,11 +8,11 @@
 #include <thread>
 #include <utility>
 
-#include "codec/file/FileIo.h"
-#include "codec/file/PayloadPump.h"
-#include "codec/file/StreamCodec.h"
 #include "TempDir.h"
 #include "TestSystem.h"
+#include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/file/PayloadPump.h"
+#include "cfgcodec/file/StreamCodec.h"
 
 namespace cfgcodec_test {
 

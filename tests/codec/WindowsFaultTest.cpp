@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "codec/file/ConfigCodec.h"
 #include "CaseNames.h"
 #include "TempDir.h"
 #include "TestSystem.h"
-#include "platform/SystemError.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/platform/SystemError.h"
 
 using namespace cfgcodec;
 

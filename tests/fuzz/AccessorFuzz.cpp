@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "FuzzCheck.h"
-#include "system/IniAccess.h"
-#include "codec/file/ConfigCodec.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/system/IniAccess.h"
 
 using namespace cfgcodec;
 

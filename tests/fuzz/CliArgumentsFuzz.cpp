@@ -18,8 +18,8 @@
 #include <sstream>
 
 #include "FuzzCheck.h"
-#include "cli/RunCli.h"
-#include "codec/file/ConfigCodec.h"
+#include "cfgcodec/cli/RunCli.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 using namespace cfgcodec;
 

@@ -3,8 +3,8 @@
 // reason the format calls for and leaves no output or temporary file behind.
 #include <filesystem>
 
-#include "codec/file/ConfigCodec.h"
 #include "FuzzCheck.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 using namespace cfgcodec;
 

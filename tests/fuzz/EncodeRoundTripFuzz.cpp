@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "codec/file/ConfigCodec.h"
 #include "FuzzCheck.h"
-#include "codec/file/PayloadPump.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/PayloadPump.h"
 
 using namespace cfgcodec;
 

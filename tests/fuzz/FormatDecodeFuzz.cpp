@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "codec/format/Format.h"
+#include "cfgcodec/format/Format.h"
 
 using namespace cfgcodec;
 

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "TempDir.h"
-#include "codec/format/Format.h"
+#include "cfgcodec/format/Format.h"
 
 #define FUZZ_CHECK(condition)                                                          \
   do {                                                                                 \

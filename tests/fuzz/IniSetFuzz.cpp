@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "ini/IniText.h"
+#include "cfgcodec/ini/IniText.h"
 
 using namespace cfgcodec;
 

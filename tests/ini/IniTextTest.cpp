@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ini/IniText.h"
+#include "cfgcodec/ini/IniText.h"
 
 using namespace cfgcodec;
 using namespace std::string_view_literals;

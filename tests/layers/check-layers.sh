@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# The layers of src/ depend downwards only: each #include "..." of a source
-# or header under src/LAYER names a header of LAYER itself or of a layer it
-# may use, and toolkit headers (Qt's) appear only in the window's layers.
+# The layers of src/ depend downwards only, and on each other's public
+# headers only. Each layer keeps what others may use in its include/ folder
+# (src/codec/file/include/cfgcodec/file/ConfigCodec.h, included as
+# "cfgcodec/file/ConfigCodec.h") and its internals beside its sources, where
+# only the layer itself names them, by their bare names. So every
+# #include "..." under src/LAYER is either
+#   - a bare name of a header beside the file (or one the Qt window generates), or
+#   - cfgcodec/<layer>/Name.h of LAYER itself or of a layer it may use, and
+#     that header is in that layer's include/ folder;
+# toolkit headers (Qt's) appear only in the Qt window's layers, and no line
+# asks the preprocessor which system it builds for (#ifdef _WIN32): that
+# choice is made once, by CMake, per source file.
 #
 #   check-layers.sh SRC_DIR     checks the tree; one line per breach, exit 1
 #   check-layers.sh --self-test  shows on scratch trees that breaches are found
 set -uo pipefail
 
-# Which layers each layer may include, itself first. Generated headers of
-# the Qt window (ui_*.h, from Main.ui) count as the window's own.
+# Which layers each layer may include, itself first.
 declare -A may_use=(
   [platform]="platform"
   [codec/format]="codec/format"
@@ -16,81 +24,155 @@ declare -A may_use=(
   [ini]="ini"
   [system]="system codec/file codec/format platform"
   [ui]="ui system codec/file codec/format platform"
+  [ui/qt]="ui/qt ui system codec/file codec/format platform"
+  [ui/win32]="ui/win32 ui system codec/file codec/format platform"
   [cli]="cli ini codec/file codec/format platform"
-  [app]="app ui system codec/file codec/format platform"
+  [app/qt]="ui/qt ui system codec/file codec/format platform"
+  [app/win32]="ui/win32 ui system codec/file codec/format platform"
 )
-toolkit_layers="ui app"
+# The folder below include/cfgcodec/ that holds each layer's public headers.
+declare -A public_name=(
+  [platform]=platform [codec/format]=format [codec/file]=file [ini]=ini [system]=system
+  [ui]=ui [ui/qt]=ui/qt [ui/win32]=ui/win32 [cli]=cli
+)
+toolkit_layers=" ui/qt app/qt "
 
-# The layer a path below src/ belongs to ("codec/file" for
-# codec/file/ConfigCodec.h), or nothing for a path outside every layer.
+# The layer a path below src/ belongs to, the longest one that holds it
+# ("ui/qt" for ui/qt/include/cfgcodec/ui/qt/Main.h), or nothing, in REPLY
+# (no subshell per include: the tree has hundreds).
 layer_of() {
   local path=$1 name
+  REPLY=""
   for name in "${!may_use[@]}"; do
-    if [[ $path == "$name"/* ]]; then
-      echo "$name"
-      return
+    if [[ $path == "$name"/* && ${#name} -gt ${#REPLY} ]]; then
+      REPLY=$name
+    fi
+  done
+}
+
+# The layer whose public header "cfgcodec/..." names, or nothing, in REPLY.
+public_layer_of() {
+  local included=$1 name prefix
+  REPLY=""
+  for name in "${!public_name[@]}"; do
+    prefix="cfgcodec/${public_name[$name]}/"
+    # The header itself, not a folder below: cfgcodec/ui/qt/X.h is ui/qt's.
+    if [[ $included == "$prefix"* && ${included#"$prefix"} != */* ]]; then
+      REPLY=$name
     fi
   done
 }
 
 check_tree() {
-  local src=$1 breaches=0 file rel layer line included target allowed
+  local src=$1 breaches=0 file rel layer line included target allowed folder
   while IFS= read -r -d '' file; do
     rel=${file#"$src"/}
-    layer=$(layer_of "$rel")
+    layer_of "$rel"
+    layer=$REPLY
     if [[ -z $layer ]]; then
       echo "$rel: lies in no layer"
       breaches=$((breaches + 1))
       continue
     fi
+    folder=${file%/*}
     while IFS= read -r line; do
       if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
         included=${BASH_REMATCH[1]}
-        # A bare name is a header beside the file, or one the window generates.
-        [[ $included != */* ]] && continue
-        target=$(layer_of "$included")
+        if [[ $included != */* ]]; then
+          # Generated beside the Qt window's sources by uic and moc.
+          [[ $layer == ui/qt && ( $included == ui_*.h || $included == *.moc ) ]] && continue
+          if [[ ! -f $folder/$included ]]; then
+            echo "$rel: includes $included, which is no header beside it"
+            breaches=$((breaches + 1))
+          fi
+          continue
+        fi
+        public_layer_of "$included"
+        target=$REPLY
         allowed=" ${may_use[$layer]} "
-        if [[ -z $target || $allowed != *" $target "* ]]; then
+        if [[ -z $target ]]; then
+          echo "$rel: includes $included, which is no layer's public header"
+          breaches=$((breaches + 1))
+        elif [[ $allowed != *" $target "* ]]; then
           echo "$rel: includes $included, which $layer may not use"
+          breaches=$((breaches + 1))
+        elif [[ ! -f $src/$target/include/$included ]]; then
+          echo "$rel: includes $included, which is not among $target's public headers"
           breaches=$((breaches + 1))
         fi
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(Q[A-Za-z]*)[/\>] ]]; then
-        if [[ " $toolkit_layers " != *" ${layer%%/*} "* ]]; then
-          echo "$rel: includes the toolkit header ${BASH_REMATCH[1]} below the window"
+        if [[ $toolkit_layers != *" $layer "* ]]; then
+          echo "$rel: includes the toolkit header ${BASH_REMATCH[1]} outside the Qt window"
           breaches=$((breaches + 1))
         fi
+      elif [[ $line =~ ^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*_WIN32 ]]; then
+        echo "$rel: asks the preprocessor for the system ($line); CMake picks a source per system"
+        breaches=$((breaches + 1))
       fi
     done < "$file"
   done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
   ((breaches == 0))
 }
 
-# Scratch trees, each with one file whose include is right or wrong.
+# Scratch trees, each with one file whose include is right or wrong, beside
+# the headers the cases name: a public and an internal one per layer used.
 self_test() {
-  local work passed=0 failed=0 name layer include expect got
+  local work passed=0 failed=0 name file include expect got header
   work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-layers.XXXXXX") || exit 1
   trap 'rm -rf "$work"' RETURN
-  local cases=(
-    # name                     file                     include                       expected
-    "file layer on platform    codec/file/A.cpp         \"platform/Files.h\"          pass"
-    "window on the accessor    ui/A.cpp                 \"system/IniAccess.h\"        pass"
-    "beside itself             cli/A.cpp                \"Batch.h\"                   pass"
-    "platform up to the codec  platform/A.cpp           \"codec/file/FileIo.h\"       fail"
-    "format up to the files    codec/format/A.cpp       \"codec/file/ConfigCodec.h\"  fail"
-    "accessor up to the cli    system/A.cpp             \"cli/Messages.h\"            fail"
-    "cli sideways to the ui    cli/A.cpp                \"ui/Common.h\"               fail"
-    "unknown folder            cli/A.cpp                \"misc/X.h\"                  fail"
-    "Qt in the file layer      codec/file/A.cpp         <QString>                     fail"
-    "Qt in the window          ui/A.cpp                 <QtWidgets/QLabel>            pass"
-    "file in no layer          tools/A.cpp              <string>                      fail"
+  local headers=(
+    platform/include/cfgcodec/platform/Files.h
+    codec/file/include/cfgcodec/file/ConfigCodec.h
+    codec/file/SpoolFile.h
+    codec/format/include/cfgcodec/format/Format.h
+    system/include/cfgcodec/system/IniAccess.h
+    ui/include/cfgcodec/ui/Actions.h
+    ui/Common.h
+    ui/qt/include/cfgcodec/ui/qt/Main.h
+    cli/Batch.h
+    cli/include/cfgcodec/cli/RunCli.h
   )
+  local cases=(
+    # name                          file                   include                           expected
+    "file layer on platform         codec/file/A.cpp       \"cfgcodec/platform/Files.h\"     pass"
+    "window on the accessor         ui/A.cpp               \"cfgcodec/system/IniAccess.h\"   pass"
+    "Qt window on the shared layer  ui/qt/A.cpp            \"cfgcodec/ui/Actions.h\"         pass"
+    "program on its window          app/qt/A.cpp           \"cfgcodec/ui/qt/Main.h\"         pass"
+    "public header on its own       ui/qt/include/cfgcodec/ui/qt/B.h \"cfgcodec/ui/qt/Main.h\" pass"
+    "internal beside itself         cli/A.cpp              \"Batch.h\"                       pass"
+    "generated form                 ui/qt/A.cpp            \"ui_Main.h\"                     pass"
+    "platform up to the codec       platform/A.cpp         \"cfgcodec/file/ConfigCodec.h\"   fail"
+    "format up to the files         codec/format/A.cpp     \"cfgcodec/file/ConfigCodec.h\"   fail"
+    "accessor up to the cli         system/A.cpp           \"cfgcodec/cli/RunCli.h\"         fail"
+    "shared window up to Qt's       ui/A.cpp               \"cfgcodec/ui/qt/Main.h\"         fail"
+    "one window into the other      ui/win32/A.cpp         \"cfgcodec/ui/qt/Main.h\"         fail"
+    "cli sideways to the window     cli/A.cpp              \"cfgcodec/ui/Actions.h\"         fail"
+    "into the file layer's insides  cli/A.cpp              \"codec/file/SpoolFile.h\"        fail"
+    "into them by a relative path   cli/A.cpp              \"../codec/file/SpoolFile.h\"     fail"
+    "another layer's internal name  ui/qt/A.cpp            \"Common.h\"                      fail"
+    "a public name that is not      cli/A.cpp              \"cfgcodec/file/SpoolFile.h\"     fail"
+    "unknown folder                 cli/A.cpp              \"cfgcodec/misc/X.h\"             fail"
+    "Qt in the file layer           codec/file/A.cpp       <QString>                         fail"
+    "Qt in the shared window        ui/A.cpp               <QtWidgets/QLabel>                fail"
+    "Qt in the Qt window            ui/qt/A.cpp            <QtWidgets/QLabel>                pass"
+    "system test in the source      codec/file/A.cpp       _WIN32                            fail"
+    "file in no layer               tools/A.cpp            <string>                          fail"
+  )
+  for header in "${headers[@]}"; do
+    mkdir -p "$work/src/${header%/*}" && echo '#pragma once' > "$work/src/$header"
+  done
   for entry in "${cases[@]}"; do
     read -r -a words <<< "$entry"
-    expect=${words[-1]} include=${words[-2]} layer=${words[-3]}
+    expect=${words[-1]} include=${words[-2]} file=${words[-3]}
     name=${entry%%  *}
-    rm -rf "$work/src" && mkdir -p "$work/src/$(dirname "$layer")"
-    printf '// a case\n#include %s\n' "$include" > "$work/src/$layer"
+    mkdir -p "$work/src/${file%/*}"
+    if [[ $include == _WIN32 ]]; then
+      printf '// a case\n#ifdef _WIN32\n#endif\n' > "$work/src/$file"
+    else
+      printf '// a case\n#include %s\n' "$include" > "$work/src/$file"
+    fi
     if check_tree "$work/src" > "$work/out"; then got=pass; else got=fail; fi
+    rm -f "$work/src/$file"
     if [[ $got == "$expect" ]]; then
       passed=$((passed + 1))
     else
@@ -106,5 +188,5 @@ if [[ ${1-} == --self-test ]]; then
   self_test
 else
   [[ -d ${1-} ]] || { echo "usage: check-layers.sh SRC_DIR | --self-test" >&2; exit 2; }
-  check_tree "$1" && echo "layers: every include points down"
+  check_tree "$1" && echo "layers: every include points down, to a public header or to one beside it"
 fi

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "CaseNames.h"
-#include "platform/Paths.h"
+#include "cfgcodec/platform/Paths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "PathCases.h"
-#include "platform/Paths.h"
+#include "cfgcodec/platform/Paths.h"
 
 using namespace cfgcodec::platform;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "CaseNames.h"
-#include "platform/Paths.h"
+#include "cfgcodec/platform/Paths.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "PathCases.h"
-#include "platform/Paths.h"
-#include "platform/PathsWin.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/PathsWin.h"
 
 using namespace cfgcodec::platform;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/SystemError.h"
+#include "cfgcodec/platform/SystemError.h"
 
 namespace {
 

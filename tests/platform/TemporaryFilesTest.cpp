@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/TemporaryFiles.h"
+#include "cfgcodec/platform/Files.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
 
 namespace {
 

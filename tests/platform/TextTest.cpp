@@ -8,7 +8,7 @@
 
 #include "CaseNames.h"
 #include "TextCases.h"
-#include "platform/Text.h"
+#include "cfgcodec/platform/Text.h"
 
 using namespace cfgcodec::platform;
 

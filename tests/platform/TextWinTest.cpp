@@ -11,7 +11,7 @@
 
 #include "CaseNames.h"
 #include "TextCases.h"
-#include "platform/TextWin.h"
+#include "cfgcodec/platform/TextWin.h"
 
 using namespace cfgcodec::platform;
 

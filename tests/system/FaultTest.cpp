@@ -12,10 +12,10 @@
 #include <optional>
 
 #include "CaseNames.h"
-#include "codec/file/ConfigCodec.h"
-#include "system/IniAccess.h"
 #include "SmallFilesystem.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/system/IniAccess.h"
 
 using namespace cfgcodec;
 

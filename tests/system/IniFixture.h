@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "codec/file/ConfigCodec.h"
-#include "system/IniAccess.h"
 #include "TempDir.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/system/IniAccess.h"
 
 namespace cfgcodec_test {
 

@@ -5,7 +5,7 @@
 // look-alike.
 #include <gtest/gtest.h>
 
-#include "ui/Common.h"
+#include "Common.h"
 
 #ifdef CFGCODEC_TEST_WINDOWS_1252
 #include <windows.h>

@@ -1,7 +1,7 @@
 // The recording view of the shared layer's tests.
 #include "RecordingView.h"
 
-#include "platform/Paths.h"
+#include "cfgcodec/platform/Paths.h"
 
 namespace cfgcodec {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/shared/Actions.h"
+#include "cfgcodec/ui/Actions.h"
 
 namespace cfgcodec {
 

@@ -16,13 +16,13 @@
 #include "RecordingView.h"
 #include "TempDir.h"
 #include "TestSystem.h"
-#include "codec/file/ConfigCodec.h"
-#include "platform/Text.h"
-#include "ui/shared/Actions.h"
-#include "ui/shared/ErrorPolicy.h"
-#include "ui/shared/Exceptions.h"
-#include "ui/shared/StartUp.h"
-#include "ui/shared/Text.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/platform/Text.h"
+#include "cfgcodec/ui/Actions.h"
+#include "cfgcodec/ui/ErrorPolicy.h"
+#include "cfgcodec/ui/Exceptions.h"
+#include "cfgcodec/ui/StartUp.h"
+#include "cfgcodec/ui/Text.h"
 
 using namespace cfgcodec;
 

@@ -4,9 +4,9 @@
 // through the process's start-up information.
 #include <windows.h>
 
-#include "ui/shared/StartUp.h"
-#include "ui/win32/Application.h"
-#include "ui/win32/Main.h"
+#include "cfgcodec/ui/StartUp.h"
+#include "cfgcodec/ui/win32/Application.h"
+#include "cfgcodec/ui/win32/Main.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   TApplication application;

@@ -1,11 +1,11 @@
 // EncodeConfigFile and DecodeConfigFile: thin wrappers over TransformFile,
 // and the scrambling key and default output names of the file layer.
-#include "codec/file/ConfigCodec.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/Paths.h"
+#include "cfgcodec/platform/Paths.h"
 
 namespace cfgcodec {
 

@@ -1,11 +1,11 @@
 // Header reading and whole-file verification over a descriptor.
-#include "codec/file/EncodedHeader.h"
+#include "cfgcodec/file/EncodedHeader.h"
 
 #include <algorithm>
 #include <span>
 
-#include "codec/file/FileIo.h"
-#include "codec/file/PayloadPump.h"
+#include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/file/PayloadPump.h"
 
 namespace cfgcodec {
 

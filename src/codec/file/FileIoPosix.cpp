@@ -13,9 +13,9 @@
 #include <string_view>
 #include <utility>
 
-#include "codec/file/ConfigCodec.h"
-#include "codec/file/FileIo.h"
-#include "platform/Paths.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/platform/Paths.h"
 
 namespace cfgcodec {
 

@@ -1,18 +1,18 @@
 // The file layer's opens on Windows (FileIo.h) and the prefix read of a named
 // file. Files are opened with the W
-// functions from UTF-8 paths (platform/TextWin.h) and held as CRT descriptors
-// over their handles (platform/FilesWin.h); errors are GetLastError() codes.
+// functions from UTF-8 paths (cfgcodec/platform/TextWin.h) and held as CRT descriptors
+// over their handles (cfgcodec/platform/FilesWin.h); errors are GetLastError() codes.
 #include <fcntl.h>
 #include <io.h>
 
 #include <utility>
 
-#include "codec/file/ConfigCodec.h"
-#include "codec/file/FileIo.h"
-#include "platform/FilesWin.h"
-#include "platform/Paths.h"
-#include "platform/PathsWin.h"
-#include "platform/TextWin.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/platform/FilesWin.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/PathsWin.h"
+#include "cfgcodec/platform/TextWin.h"
 
 namespace cfgcodec {
 

@@ -1,9 +1,9 @@
 // Writing an operation's result into a safely replaced file: the output
 // opened (with the reason it cannot be), one pass from a descriptor into its
 // temporary file, and the commit that puts it in place.
-#include "codec/file/OutputFile.h"
+#include "cfgcodec/file/OutputFile.h"
 
-#include "codec/file/EncodedHeader.h"
+#include "cfgcodec/file/EncodedHeader.h"
 
 namespace cfgcodec {
 

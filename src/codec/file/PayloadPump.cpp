@@ -11,7 +11,7 @@
 // The chunk buffers belong to the calling thread and are kept for its next
 // pump: a batch of thousands of small files pays for them once per worker,
 // not once per file.
-#include "codec/file/PayloadPump.h"
+#include "cfgcodec/file/PayloadPump.h"
 
 #include <condition_variable>
 #include <memory>
@@ -19,8 +19,8 @@
 #include <system_error>
 #include <thread>
 
-#include "codec/format/Format.h"
-#include "codec/file/FileIo.h"
+#include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/format/Format.h"
 
 namespace cfgcodec {
 

@@ -1,7 +1,7 @@
 // PendingOutput and PrepareFile: an output written completely but put in
 // place later, for a batch that commits many files together; and the folder
 // flush that follows their commits.
-#include "codec/file/OutputFile.h"
+#include "cfgcodec/file/OutputFile.h"
 
 namespace cfgcodec {
 

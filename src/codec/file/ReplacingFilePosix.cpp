@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "codec/file/ReplacingFile.h"
-#include "platform/Paths.h"
-#include "platform/TemporaryFiles.h"
-#include "platform/TemporaryFilesPosix.h"
+#include "cfgcodec/file/ReplacingFile.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
+#include "cfgcodec/platform/TemporaryFilesPosix.h"
 
 namespace cfgcodec {
 

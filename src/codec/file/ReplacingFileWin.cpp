@@ -15,12 +15,12 @@
 #include <string>
 #include <utility>
 
-#include "codec/file/ReplacingFile.h"
-#include "platform/FilesWin.h"
-#include "platform/Paths.h"
-#include "platform/PathsWin.h"
-#include "platform/TemporaryFiles.h"
-#include "platform/TextWin.h"
+#include "cfgcodec/file/ReplacingFile.h"
+#include "cfgcodec/platform/FilesWin.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/PathsWin.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
+#include "cfgcodec/platform/TextWin.h"
 
 namespace cfgcodec {
 

@@ -1,10 +1,10 @@
 // SpoolToTemporaryFile: the stream, chunk by chunk, into an unnamed file.
-#include "codec/file/SpoolFile.h"
+#include "SpoolFile.h"
 
 #include <memory>
 
-#include "codec/file/PayloadPump.h"
-#include "platform/TemporaryFiles.h"
+#include "cfgcodec/file/PayloadPump.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
 
 namespace cfgcodec {
 

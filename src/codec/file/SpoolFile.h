@@ -4,8 +4,8 @@
 // however the process ends.
 #pragma once
 
-#include "codec/file/ConfigCodec.h"
-#include "codec/file/FileIo.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/FileIo.h"
 
 namespace cfgcodec {
 

@@ -1,11 +1,11 @@
 // Two-pass encode and decode of a regular file to a sink, opening an
 // operation's input, and the file layer's public operations where one side
 // is a stream.
-#include "codec/file/StreamCodec.h"
+#include "cfgcodec/file/StreamCodec.h"
 
-#include "codec/file/EncodedHeader.h"
-#include "codec/file/OutputFile.h"
-#include "codec/file/SpoolFile.h"
+#include "SpoolFile.h"
+#include "cfgcodec/file/EncodedHeader.h"
+#include "cfgcodec/file/OutputFile.h"
 
 namespace cfgcodec {
 

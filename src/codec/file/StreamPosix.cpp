@@ -2,7 +2,7 @@
 // and a terminal is what isatty says it is.
 #include <unistd.h>
 
-#include "codec/file/ConfigCodec.h"
+#include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec {
 

@@ -2,8 +2,8 @@
 // descriptors 0, 1 and 2, and a terminal is a console.
 #include <windows.h>
 
-#include "codec/file/ConfigCodec.h"
-#include "platform/FilesWin.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/platform/FilesWin.h"
 
 namespace cfgcodec {
 

@@ -1,6 +1,6 @@
 // TransformFile: one operation from a file to a file, committed at once.
-#include "codec/file/OutputFile.h"
-#include "codec/file/StreamCodec.h"
+#include "cfgcodec/file/OutputFile.h"
+#include "cfgcodec/file/StreamCodec.h"
 
 namespace cfgcodec {
 

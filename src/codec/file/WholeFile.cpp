@@ -3,10 +3,10 @@
 // other output.
 #include <array>
 
-#include "codec/file/ConfigCodec.h"
-#include "codec/file/FileIo.h"
-#include "codec/file/ReplacingFile.h"
-#include "codec/file/StreamCodec.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/file/ReplacingFile.h"
+#include "cfgcodec/file/StreamCodec.h"
 
 namespace cfgcodec {
 

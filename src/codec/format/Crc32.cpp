@@ -2,8 +2,8 @@
 // which the first the processor supports is chosen once per process.
 #include <iterator>
 
-#include "codec/format/Format.h"
-#include "codec/format/Implementations.h"
+#include "Implementations.h"
+#include "cfgcodec/format/Format.h"
 
 namespace cfgcodec {
 

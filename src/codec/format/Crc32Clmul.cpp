@@ -21,7 +21,7 @@
 #include <array>
 #include <cstdint>
 
-#include "codec/format/Implementations.h"
+#include "Implementations.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

@@ -1,7 +1,7 @@
 // Portable CRC-32: slice-by-8 over tables computed at compile time.
 #include <array>
 
-#include "codec/format/Implementations.h"
+#include "Implementations.h"
 
 namespace cfgcodec {
 

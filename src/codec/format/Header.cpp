@@ -1,5 +1,5 @@
 // The 6-byte header: built from a checksum, judged from a file's first bytes.
-#include "codec/format/Format.h"
+#include "cfgcodec/format/Format.h"
 
 namespace cfgcodec {
 

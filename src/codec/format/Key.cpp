@@ -1,5 +1,5 @@
 // The scrambling key: its written form and the value this build carries.
-#include "codec/format/Format.h"
+#include "cfgcodec/format/Format.h"
 
 namespace cfgcodec {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "codec/format/Format.h"
-#include "codec/format/Implementations.h"
+#include "Implementations.h"
+#include "cfgcodec/format/Format.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

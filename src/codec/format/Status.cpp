@@ -1,5 +1,5 @@
 // The reasons an operation fails, in words.
-#include "codec/format/Format.h"
+#include "cfgcodec/format/Format.h"
 
 namespace cfgcodec {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "codec/format/Format.h"
+#include "cfgcodec/format/Format.h"
 
 namespace cfgcodec {
 

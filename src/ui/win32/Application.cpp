@@ -1,12 +1,12 @@
 // The application object over the Win32 message loop.
-#include "ui/win32/Application.h"
+#include "cfgcodec/ui/win32/Application.h"
 
 #include <commctrl.h>
 
-#include "ui/shared/ErrorPolicy.h"
-#include "ui/shared/Exceptions.h"
-#include "ui/win32/Layout.h"
-#include "ui/win32/Modals.h"
+#include "Layout.h"
+#include "cfgcodec/ui/ErrorPolicy.h"
+#include "cfgcodec/ui/Exceptions.h"
+#include "cfgcodec/ui/win32/Modals.h"
 
 TApplication* Application = nullptr;
 

@@ -1,8 +1,8 @@
 // The file-open dialog component over the modal seam.
-#include "ui/win32/FileOpenDialog.h"
+#include "cfgcodec/ui/win32/FileOpenDialog.h"
 
-#include "ui/win32/Forms.h"
-#include "ui/win32/Modals.h"
+#include "cfgcodec/ui/win32/Forms.h"
+#include "cfgcodec/ui/win32/Modals.h"
 
 bool TFileOpenDialog::Execute() {
   const std::optional<std::wstring> chosen = cfgcodec::win32::CurrentModals().OpenFile(

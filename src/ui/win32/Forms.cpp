@@ -1,11 +1,11 @@
 // Window class registration, creation at the monitor's density and the
 // exception boundary of every form's window procedure.
-#include "ui/win32/Forms.h"
+#include "cfgcodec/ui/win32/Forms.h"
 
-#include "ui/shared/ErrorPolicy.h"
-#include "ui/shared/Exceptions.h"
-#include "ui/win32/Application.h"
-#include "ui/win32/Layout.h"
+#include "Layout.h"
+#include "cfgcodec/ui/ErrorPolicy.h"
+#include "cfgcodec/ui/Exceptions.h"
+#include "cfgcodec/ui/win32/Application.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The native window's controls, their fonts and places at the monitor's
 // density, and the click handlers bound to the shared actions.
-#include "ui/win32/Main.h"
+#include "cfgcodec/ui/win32/Main.h"
 
 #include <commctrl.h>
 
 #include <string>
 
-#include "platform/Paths.h"
-#include "ui/shared/Exceptions.h"
-#include "ui/shared/Text.h"
-#include "ui/shared/Texts.h"
-#include "ui/win32/Application.h"
-#include "ui/win32/Layout.h"
-#include "ui/win32/Modals.h"
+#include "Layout.h"
+#include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/ui/Exceptions.h"
+#include "cfgcodec/ui/Text.h"
+#include "cfgcodec/ui/Texts.h"
+#include "cfgcodec/ui/win32/Application.h"
+#include "cfgcodec/ui/win32/Modals.h"
 
 TForm1* Form1 = nullptr;
 

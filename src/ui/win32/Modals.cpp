@@ -1,14 +1,14 @@
 // MessageBoxW and IFileOpenDialog as the default modal parts, and the switch
 // that lets tests replace them.
-#include "ui/win32/Modals.h"
+#include "cfgcodec/ui/win32/Modals.h"
 
 #include <shobjidl.h>
 
 #include <vector>
 
-#include "ui/shared/Exceptions.h"
-#include "ui/shared/Text.h"
-#include "ui/win32/Handles.h"
+#include "cfgcodec/ui/Exceptions.h"
+#include "cfgcodec/ui/Text.h"
+#include "cfgcodec/ui/win32/Handles.h"
 
 namespace cfgcodec::win32 {
 
@@ -104,14 +104,8 @@ SystemModals& SystemModalsInstance() {
   return instance;
 }
 
-Modals* g_installed = nullptr;
-
 }  // namespace
 
-Modals& CurrentModals() { return g_installed != nullptr ? *g_installed : SystemModalsInstance(); }
-
-ScopedModals::ScopedModals(Modals& replacement) : m_previous(g_installed) { g_installed = &replacement; }
-
-ScopedModals::~ScopedModals() { g_installed = m_previous; }
+Modals& CurrentModals() { return ModalSeam<Modals>::Current(SystemModalsInstance()); }
 
 }  // namespace cfgcodec::win32

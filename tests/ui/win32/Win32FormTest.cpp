@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "CaseNames.h"
+#include "Layout.h"
 #include "TempDir.h"
-#include "codec/file/ConfigCodec.h"
-#include "platform/Text.h"
-#include "ui/shared/Exceptions.h"
-#include "ui/win32/Application.h"
-#include "ui/win32/Layout.h"
-#include "ui/win32/Main.h"
-#include "ui/win32/Modals.h"
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/platform/Text.h"
+#include "cfgcodec/ui/Exceptions.h"
+#include "cfgcodec/ui/win32/Application.h"
+#include "cfgcodec/ui/win32/Main.h"
+#include "cfgcodec/ui/win32/Modals.h"
 
 using namespace cfgcodec::win32;
 

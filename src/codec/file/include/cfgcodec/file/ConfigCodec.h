@@ -1,0 +1,180 @@
+// Encoding and decoding files and streams: the codec's file layer over the
+// I/O-free format of codec/format/Format.h. It speaks of paths, streams and
+// results; descriptors and handles stay inside it, in one source per system.
+//
+// Every file output is replaced safely (see codec/file/ReplacingFile.h): a
+// failed call leaves the output exactly as it was. Input and output may name
+// the same file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cfgcodec/format/Format.h"
+
+// True when the output now holds the result. These use the key from
+// cfgcodec::ScrambleKeyFromEnvironment(); an invalid CFGCODEC_KEY makes them fail.
+bool EncodeConfigFile(const char* inputPath, const char* outputPath);
+bool DecodeConfigFile(const char* inputPath, const char* outputPath);
+
+bool EncodeConfigFile(const char* inputPath, const char* outputPath, std::uint32_t key);
+bool DecodeConfigFile(const char* inputPath, const char* outputPath, std::uint32_t key);
+
+namespace cfgcodec {
+
+// How an output takes the place of what stands at its name.
+enum class OutputRole {
+  NamedOutput,  // a file a person or a script named: see ReplacingFile.h
+  PrivateCopy,  // a short-lived plain copy only its owner may read; whatever
+                // stands at its name is replaced, never followed or reused
+};
+
+// Whether a named output is on the disk when the call returns. Durable: the
+// new file's data is flushed before it takes the output's name and its folder
+// after, so the output survives a crash of the machine, not only of the
+// program. Unflushed leaves that to the system, for scratch work. A private
+// copy is never flushed: it lives only as long as its reader.
+enum class Durability { Durable, Unflushed };
+
+// The whole operation from one file to another.
+CodecResult TransformFile(Direction direction, const char* inputPath, const char* outputPath,
+                          std::uint32_t key, OutputRole role = OutputRole::NamedOutput,
+                          Durability durability = Durability::Durable);
+
+class ReplacingFile;
+struct InputFile;
+
+// An output written completely to its temporary file but not yet in place:
+// the steps of a commit one by one, for a caller that commits many files
+// together and so flushes them side by side and each folder once.
+// Destroying it before Publish() leaves the output as it was.
+class PendingOutput {
+ public:
+  PendingOutput();
+  PendingOutput(PendingOutput&&) noexcept;
+  PendingOutput& operator=(PendingOutput&&) noexcept;
+  ~PendingOutput();
+
+  // Starts writing the new content to the disk without waiting for it.
+  void StartFlush();
+  // The new content to the disk (nothing without durability).
+  CodecResult FlushData();
+  // Puts it in place, by rename or in place (see ReplacingFile.h).
+  CodecResult Publish();
+  // The folder whose entry changed and must be flushed once Publish() of
+  // every output in it returned; empty when none needs it.
+  std::string FolderToFlush() const;
+  // The size of the input read for it.
+  std::uint64_t inputSize() const { return inputSize_; }
+
+ private:
+  friend CodecResult PrepareFile(Direction, InputFile&, const char*, std::uint32_t, Durability,
+                                 PendingOutput&);
+  std::unique_ptr<ReplacingFile> file_;
+  std::uint64_t inputSize_ = 0;
+};
+
+// TransformFile up to the commit, from an input already open
+// (codec/file/FileIo.h), as a batch opens a file found in a walked folder:
+// from that folder, through no link planted there. `pending` holds the
+// complete output; `input` is closed before this returns.
+CodecResult PrepareFile(Direction direction, InputFile& input, const char* outputPath, std::uint32_t key,
+                        Durability durability, PendingOutput& pending);
+
+// Flushes a folder's entries to the disk (nothing to do on Windows, whose
+// file system journals names itself).
+CodecResult FlushFolder(const std::string& folder);
+
+// DecodeConfigFile into a private copy, with the key from the environment.
+bool DecodeConfigFileToPrivateCopy(const char* inputPath, const char* outputPath);
+
+// ---------------------------------------------------------------------------
+// Streams: the process's standard input, output and error, or another open
+// stream the caller owns (a pipe in a test). Not owned here.
+class Stream {
+ public:
+  static Stream StandardInput();
+  static Stream StandardOutput();
+  static Stream StandardError();
+  // An open descriptor, as an integer (a CRT descriptor on Windows).
+  static Stream FromNative(std::intptr_t native) { return Stream(native); }
+  std::intptr_t native() const { return native_; }
+
+ private:
+  explicit Stream(std::intptr_t native) : native_(native) {}
+  std::intptr_t native_;
+};
+
+// Reads the stream to its end and writes the result to `outputPath`, safely.
+CodecResult TransformStreamToFile(Direction direction, Stream input, const char* outputPath,
+                                  std::uint32_t key, Durability durability = Durability::Durable);
+
+// A file or a stream to a stream. The header carries the checksum of what
+// follows, so nothing reaches the output before it is known: a file input is
+// read twice (InputChanged when it changed in between), a stream input is first
+// spooled to an unnamed temporary file (SpoolFailed when none can be kept).
+// Decoding emits nothing of an unsound file.
+CodecResult TransformFileToStream(Direction direction, const char* inputPath, Stream output,
+                                  std::uint32_t key);
+CodecResult TransformStreamToStream(Direction direction, Stream input, Stream output,
+                                    std::uint32_t key);
+
+// Whether a file or a stream is a sound encoded file: Success, NotEncoded,
+// HeaderTruncated, ChecksumMismatch, or why it could not be read.
+CodecResult VerifyEncodedFile(const char* path);
+CodecResult VerifyEncodedStream(Stream input);
+
+bool IsTerminal(Stream stream);
+
+// Up to `size` bytes from the start of the file at `path`: the count read, or
+// -1 when the file cannot be opened. Never waits for a writer.
+std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t size);
+
+// ---------------------------------------------------------------------------
+// Whole files in memory, for the commands that read or change settings:
+// configuration files are small, and a change is made to the whole text.
+
+// The bytes of the file at `path` as they are, with the errors of an
+// operation's input (InputChanged when it grows or shrinks while read).
+CodecResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes);
+
+// The bytes of a stream, up to its end.
+CodecResult ReadWholeStream(Stream input, std::vector<std::uint8_t>& bytes);
+
+// Replaces or creates the file at `path` with `bytes`, safely, as a named
+// output: a failure leaves it as it was.
+CodecResult WriteWholeFile(const char* path, std::span<const std::uint8_t> bytes,
+                           Durability durability = Durability::Durable);
+
+// ---------------------------------------------------------------------------
+// The scrambling key from the environment.
+
+inline constexpr char kScrambleKeyVariable[] = "CFGCODEC_KEY";
+
+struct KeySetting {
+  std::uint32_t key = 0;
+  std::string error;  // empty when the key is usable
+  bool ok() const { return error.empty(); }
+};
+
+// CFGCODEC_KEY when it is set, the built-in key otherwise. A set but invalid
+// value is an error that names the variable, never a silent fallback.
+KeySetting ScrambleKeyFromEnvironment();
+
+// ---------------------------------------------------------------------------
+// Where an action writes when no output is named: beside the input, under a
+// fixed name. The window and the command line both follow this rule.
+
+inline constexpr char kEncoderOutputName[] = "ConfigEncoder.ini";
+inline constexpr char kDecoderOutputName[] = "ConfigDecoder.ini";
+
+const char* DefaultOutputName(Direction direction);
+
+// The input's folder, its trailing separator kept, followed by the fixed
+// name; a bare file name gives the bare fixed name.
+std::string DefaultOutputPath(const std::string& input, Direction direction);
+
+}  // namespace cfgcodec

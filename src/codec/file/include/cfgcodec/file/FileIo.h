@@ -1,0 +1,80 @@
+// The file layer's own rules for opening files: its inputs (regular files
+// only, measured, opened without blocking) and the folders a walk reads below,
+// over the platform's descriptors (platform/Files.h).
+// Every function reports failure through its result and the system error code,
+// which LastSystemError() reads: errno on POSIX, GetLastError() on Windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cfgcodec/platform/Files.h"
+#include "cfgcodec/platform/SystemError.h"
+
+namespace cfgcodec {
+
+// The file layer is written over the platform's descriptors and names them
+// as its own.
+using platform::FileHandle;
+using platform::FlushFile;
+using platform::FlushFolderEntries;
+using platform::IsRegularFile;
+using platform::LastSystemError;
+using platform::ReadFully;
+using platform::SeekFile;
+using platform::SystemErrorText;
+using platform::TemporaryFolder;
+using platform::WriteFully;
+using platform::WriteFullyAt;
+
+// The permission bits a new file gets when nothing decides otherwise; the
+// umask is taken off them as the system would.
+inline constexpr unsigned kDefaultNewFileMode = 0666;
+
+struct InputFile {
+  FileHandle handle;
+  std::uint64_t size = 0;
+  // Its read, write and execute bits (no set-ID or sticky bits): a new output
+  // made from it shows no more than it did. kDefaultNewFileMode on Windows,
+  // whose files carry ACLs instead.
+  unsigned permissions = kDefaultNewFileMode;
+};
+
+enum class OpenInputResult { Ok, Unreadable, NotRegularFile, SizeUnknown, SymbolicLink };
+
+// Opens a regular file for reading and measures it. Opening never blocks, so a
+// FIFO without a writer is refused instead of waited on; devices, FIFOs and
+// directories are refused as not regular files, and files of the kernel's
+// /proc and /sys, whose measured size is not their content's, as SizeUnknown.
+// On Unreadable, LastSystemError() tells why. On Windows, device names (CON,
+// NUL, COM1, ... in any folder, with any extension) are not regular files.
+OpenInputResult OpenInputFile(const char* path, InputFile& file);
+
+// A folder the user named for a walk, held open: the files found below it are
+// opened from it (OpenInputFileBeneath), so that whatever someone puts in the
+// place of the folders between after the walk cannot lead elsewhere. On
+// Windows only its name is kept.
+class InputRoot {
+ public:
+  // Opens the folder at `path`, following links: the user named it. False
+  // with LastSystemError() when it cannot be opened or is not a folder.
+  bool Open(const std::string& path);
+  const std::string& path() const { return path_; }
+  int fd() const { return folder_.get(); }
+
+ private:
+  FileHandle folder_;
+  std::string path_;
+};
+
+// OpenInputFile for the file at `relative` (joined by the system's path
+// rule, no "." or ".." parts) below `root`, reached through no symbolic
+// link: a link among its folders, or at its end unless `followLast`, gives
+// SymbolicLink and is not opened. Its files were found by a walk, and a link
+// there may have been planted by whoever can write in the tree, to make the
+// caller (as root: any file) read what it names. On Windows only a link (or
+// junction) at the end is refused; the folders between are followed.
+OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative, bool followLast,
+                                     InputFile& file);
+
+}  // namespace cfgcodec

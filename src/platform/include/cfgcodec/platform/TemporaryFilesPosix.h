@@ -1,0 +1,34 @@
+// The temporary files only POSIX has: unnamed files (O_TMPFILE) that are given
+// a name later, and the removal of named temporary files when SIGINT, SIGTERM
+// or SIGHUP ends the process. Included only by POSIX sources.
+#pragma once
+
+#include <string>
+
+#include "cfgcodec/platform/Files.h"
+
+namespace cfgcodec::platform {
+
+// An unnamed file for reading and writing in `folder`, owner-only, that
+// NameUnnamedFile can name later. Invalid with errno otherwise: EOPNOTSUPP
+// where it could never be named (no /proc), or what the system said.
+FileHandle OpenNameableUnnamedFile(const std::string& folder);
+
+// Whether an open that failed with `error` means the folder's filesystem makes
+// no unnamed files, so that a named one must take its place.
+bool NoUnnamedFiles(int error);
+
+// Gives the unnamed file behind `fd` the name `path`. False with errno,
+// EEXIST when something else has that name.
+bool NameUnnamedFile(int fd, const std::string& path);
+
+// Arms the removal of the named temporary file at `path` should SIGINT,
+// SIGTERM or SIGHUP end the process (unless the program ignores or handles
+// that signal itself). Returns the slot to pass to UnregisterFromCleanup, or
+// -1 when the file goes without this cover.
+int RegisterForCleanup(const std::string& path);
+
+// Disarms a slot RegisterForCleanup gave (nothing for -1) and sets it to -1.
+void UnregisterFromCleanup(int& slot);
+
+}  // namespace cfgcodec::platform

@@ -1,0 +1,24 @@
+// The checks and the error report of the start-up sequence.
+#include "cfgcodec/ui/StartUp.h"
+
+#include <cstdio>
+
+#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/platform/Text.h"
+
+namespace cfgcodec {
+
+void RequireUsableScrambleKey() {
+  const KeySetting setting = ScrambleKeyFromEnvironment();
+  if (!setting.ok()) throw Exception(platform::Utf8ToUtf16Lossy(setting.error));
+}
+
+void ShowStartUpFailure(ErrorReporter& reporter, const Exception& error) noexcept {
+  try {
+    reporter.ShowException(error);
+  } catch (...) {
+    std::fputs("The program could not start, and the reason could not be shown.\n", stderr);
+  }
+}
+
+}  // namespace cfgcodec

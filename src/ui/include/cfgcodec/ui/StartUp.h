@@ -1,0 +1,42 @@
+// The start-up sequence of both window programs, over the application object
+// of either toolkit: Initialize, MainFormOnTaskBar, CreateForm, Run. Whatever
+// escapes it is shown once in the error box and the program still ends with
+// 0; the event loop is not entered after a failure.
+#pragma once
+
+#include <string>
+
+#include "cfgcodec/ui/ErrorPolicy.h"
+#include "cfgcodec/ui/Exceptions.h"
+
+namespace cfgcodec {
+
+// Throws an Exception naming CFGCODEC_KEY when it is set to something that is
+// not a key, so that a bad setting stops the program before its window opens
+// instead of making every action fail without a word.
+void RequireUsableScrambleKey();
+
+// Reports a start-up failure; a failure to show it is swallowed, since the
+// exit code stays 0 whatever happens.
+void ShowStartUpFailure(ErrorReporter& reporter, const Exception& error) noexcept;
+
+// Runs `application` with a main window of class Form stored in `mainForm`.
+// Always returns 0. App is either window's TApplication.
+template <class App, class Form>
+int RunStartUp(App& application, Form*& mainForm) {
+  try {
+    application.Initialize();
+    RequireUsableScrambleKey();
+    application.MainFormOnTaskBar = true;
+    application.CreateForm(mainForm);
+    application.Run();
+  } catch (const Exception& error) {
+    ShowStartUpFailure(application, error);
+  } catch (...) {
+    // Nothing of a foreign object is shown: it may carry no readable text.
+    ShowStartUpFailure(application, Exception(std::u16string()));
+  }
+  return 0;
+}
+
+}  // namespace cfgcodec

@@ -12,7 +12,9 @@
 # asks the preprocessor which system it builds for (#ifdef _WIN32): that
 # choice is made once, by CMake, per source file.
 #
-#   check-layers.sh SRC_DIR     checks the tree; one line per breach, exit 1
+# The tests follow the last two rules too: Qt only in the Qt window's tests.
+#
+#   check-layers.sh SRC_DIR [TESTS_DIR]  checks the trees; one line per breach, exit 1
 #   check-layers.sh --self-test  shows on scratch trees that breaches are found
 set -uo pipefail
 
@@ -114,6 +116,26 @@ check_tree() {
   ((breaches == 0))
 }
 
+# The tests: Qt's headers only in the Qt window's tests, no #if on _WIN32.
+check_tests() {
+  local tests=$1 breaches=0 file rel line
+  while IFS= read -r -d '' file; do
+    rel=${file#"$tests"/}
+    while IFS= read -r line; do
+      if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(Q[A-Za-z]*)[/\>] ]]; then
+        if [[ $rel != ui/qt/* && $rel != app/qt/* ]]; then
+          echo "tests/$rel: includes the toolkit header ${BASH_REMATCH[1]} outside the Qt window's tests"
+          breaches=$((breaches + 1))
+        fi
+      elif [[ $line =~ ^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*_WIN32 ]]; then
+        echo "tests/$rel: asks the preprocessor for the system ($line); CMake picks a source per system"
+        breaches=$((breaches + 1))
+      fi
+    done < "$file"
+  done < <(find "$tests" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+  ((breaches == 0))
+}
+
 # Scratch trees, each with one file whose include is right or wrong, beside
 # the headers the cases name: a public and an internal one per layer used.
 self_test() {
@@ -180,6 +202,30 @@ self_test() {
       echo "FAIL: $name: expected $expect, got $got: $(cat "$work/out")"
     fi
   done
+  # The tests tree: Qt in the Qt window's tests only, no test for the system.
+  local test_cases=(
+    "ui/qt/A.cpp <QTest> pass"
+    "app/qt/A.cpp <QTest> pass"
+    "cli/A.cpp <QString> fail"
+    "ui/A.cpp <QTest> fail"
+    "codec/A.cpp _WIN32 fail"
+  )
+  for entry in "${test_cases[@]}"; do
+    read -r file include expect <<< "$entry"
+    rm -rf "$work/tests" && mkdir -p "$work/tests/${file%/*}"
+    if [[ $include == _WIN32 ]]; then
+      printf '// a case\n#if defined(_WIN32)\n#endif\n' > "$work/tests/$file"
+    else
+      printf '// a case\n#include %s\n' "$include" > "$work/tests/$file"
+    fi
+    if check_tests "$work/tests" > "$work/out"; then got=pass; else got=fail; fi
+    if [[ $got == "$expect" ]]; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      echo "FAIL: tests/$file with $include: expected $expect, got $got: $(cat "$work/out")"
+    fi
+  done
   echo "$passed passed, $failed failed"
   ((failed == 0))
 }
@@ -188,5 +234,11 @@ if [[ ${1-} == --self-test ]]; then
   self_test
 else
   [[ -d ${1-} ]] || { echo "usage: check-layers.sh SRC_DIR | --self-test" >&2; exit 2; }
-  check_tree "$1" && echo "layers: every include points down, to a public header or to one beside it"
+  status=0
+  check_tree "$1" || status=1
+  if [[ -n ${2-} ]]; then
+    check_tests "$2" || status=1
+  fi
+  ((status == 0)) && echo "layers: every include points down, to a public header or to one beside it"
+  exit $status
 fi

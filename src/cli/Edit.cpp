@@ -32,20 +32,24 @@ constexpr char kTemporarySuffix[] = ".ini";
 // Room enough to recognise the file, short of any file system's name limit.
 constexpr std::size_t kNameLengthInTemporary = 64;
 
-// FILE as it stood on disk: its exact bytes, or nothing at its name.
+// FILE as it stood on disk: its exact bytes, or nothing at its name, and
+// which file that was.
 struct OnDisk {
   bool present = false;
   std::vector<std::uint8_t> bytes;
-  bool operator==(const OnDisk&) const = default;
+  TargetExpectation seen;
+  // The same text; the file itself may have been rewritten with it.
+  bool SameText(const OnDisk& other) const { return present == other.present && bytes == other.bytes; }
 };
 
 std::optional<CliFailure> ReadOnDisk(const std::string& path, OnDisk& state) {
   state = {};
-  const CodecResult read = ReadWholeFile(path.c_str(), state.bytes);
+  const CodecResult read = ReadWholeFile(path.c_str(), state.bytes, &state.seen);
   if (read.ok()) {
     state.present = true;
     return std::nullopt;
   }
+  state.seen = {};
   if (read.status == CodecStatus::InputUnreadable && IsMissingFileError(read.systemError)) return std::nullopt;
   return CliFailure{path, DescribeCodecResult(read)};
 }
@@ -204,22 +208,26 @@ int RunEdit(const EditRequest& request, std::ostream& err) {
   if (!changed) return Discard(edit, err, kExitSuccess);
 
   // Someone else may have written FILE meanwhile (another edit, a set, an
-  // encode): theirs is not overwritten. What changes between this look and
-  // the replacement below still is, a window of one write's length.
+  // encode): theirs is not overwritten. This look names what changed; the
+  // write below checks again, under the file's lock, that FILE is still the
+  // file read before the editor started, so nothing landing in between is
+  // overwritten either.
   OnDisk now;
   if (std::optional<CliFailure> failure = ReadOnDisk(path, now)) {
     failure->reason += "; not overwritten. " + edit.KeptNote();
     ReportFailure(err, *failure);
     return kExitFailure;
   }
-  if (now != before) {
+  if (!now.SameText(before)) {
     ReportFailure(err, {path, std::string(before.present && !now.present ? "removed" : "changed on disk") +
                                   " while it was edited; not overwritten. " + edit.KeptNote()});
     return kExitFailure;
   }
-  if (std::optional<CliFailure> failure =
-          WriteFileText(path, edited, TextForm::Encoded, request.key, request.durability)) {
-    failure->reason += "; not saved. " + edit.KeptNote();
+  bool changedMeanwhile = false;
+  if (std::optional<CliFailure> failure = WriteFileText(path, edited, TextForm::Encoded, request.key,
+                                                        request.durability, &before.seen, &changedMeanwhile)) {
+    if (changedMeanwhile) failure->reason = "changed on disk while it was edited; not overwritten";
+    failure->reason += (changedMeanwhile ? ". " : "; not saved. ") + edit.KeptNote();
     ReportFailure(err, *failure);
     return kExitFailure;
   }

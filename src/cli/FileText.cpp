@@ -6,7 +6,9 @@ namespace cfgcodec {
 std::optional<CliFailure> ReadFileText(const std::string& path, Stream dataIn, std::uint32_t key,
                                        FileText& file) {
   std::vector<std::uint8_t> bytes;
-  const CodecResult read = path == "-" ? ReadWholeStream(dataIn, bytes) : ReadWholeFile(path.c_str(), bytes);
+  file.seen = {};
+  const CodecResult read =
+      path == "-" ? ReadWholeStream(dataIn, bytes) : ReadWholeFile(path.c_str(), bytes, &file.seen);
   if (!read.ok()) return CliFailure{InputDisplayName(path), DescribeCodecResult(read)};
 
   file.text.clear();
@@ -22,10 +24,12 @@ std::optional<CliFailure> ReadFileText(const std::string& path, Stream dataIn, s
 }
 
 std::optional<CliFailure> WriteFileText(const std::string& path, const std::vector<std::uint8_t>& text,
-                                        TextForm form, std::uint32_t key, Durability durability) {
+                                        TextForm form, std::uint32_t key, Durability durability,
+                                        const TargetExpectation* seen, bool* changedMeanwhile) {
   const CodecResult written =
-      form == TextForm::Encoded ? WriteWholeFile(path.c_str(), EncodeBytes(text, key), durability)
-                                : WriteWholeFile(path.c_str(), text, durability);
+      form == TextForm::Encoded ? WriteWholeFile(path.c_str(), EncodeBytes(text, key), durability, seen)
+                                : WriteWholeFile(path.c_str(), text, durability, seen);
+  if (changedMeanwhile != nullptr) *changedMeanwhile = written.status == CodecStatus::OutputChanged;
   if (!written.ok()) return CliFailure{OutputDisplayName(path), DescribeCodecResult(written)};
   return std::nullopt;
 }

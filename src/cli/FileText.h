@@ -18,6 +18,7 @@ enum class TextForm { Plain, Encoded };
 struct FileText {
   std::vector<std::uint8_t> text;  // the plain text
   TextForm form = TextForm::Plain;
+  TargetExpectation seen;  // the file that was read, for writing it back
 };
 
 // Reads the file at `path` ("-": `dataIn` to its end). A file with the
@@ -27,8 +28,11 @@ std::optional<CliFailure> ReadFileText(const std::string& path, Stream dataIn, s
                                        FileText& file);
 
 // Replaces the file at `path` with `text` in the form given (encoded with
-// `key`), safely: a failure leaves the file as it was.
+// `key`), safely: a failure leaves the file as it was. With `seen`, only if
+// the file is still the one that was read; otherwise the failure says so and
+// `changedMeanwhile`, when given, is set.
 std::optional<CliFailure> WriteFileText(const std::string& path, const std::vector<std::uint8_t>& text,
-                                        TextForm form, std::uint32_t key, Durability durability);
+                                        TextForm form, std::uint32_t key, Durability durability,
+                                        const TargetExpectation* seen = nullptr, bool* changedMeanwhile = nullptr);
 
 }  // namespace cfgcodec

@@ -15,6 +15,10 @@ namespace {
 // private-profile services write, on every system alike.
 constexpr std::string_view kNewFileLineEnd = "\r\n";
 
+// How often a set starts again after another writer changed the file under
+// it; each time, someone else's write finished in between.
+constexpr int kSetAttempts = 100;
+
 std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -61,20 +65,28 @@ int RunSet(const SetRequest& request, std::ostream& err) {
     ReportProblem(err, "set: " + refusal);
     return kExitUsage;
   }
-  FileText file;
-  if (const auto failure = ReadFileText(request.path, Stream::StandardInput(), request.scrambleKey, file)) {
-    ReportFailure(err, *failure);
-    return kExitFailure;
+  // Another writer's change that lands between the read and the write (a
+  // second set, an edit, an encode) is not overwritten: the write notices it
+  // and the setting is made again, on their text.
+  for (int attempt = 1;; ++attempt) {
+    FileText file;
+    if (const auto failure = ReadFileText(request.path, Stream::StandardInput(), request.scrambleKey, file)) {
+      ReportFailure(err, *failure);
+      return kExitFailure;
+    }
+    const std::string changed =
+        IniSetValue(AsText(file.text), request.section, request.key, request.value, kNewFileLineEnd);
+    if (changed == AsText(file.text)) return kExitSuccess;  // already so: the file stays untouched
+    const std::vector<std::uint8_t> bytes(changed.begin(), changed.end());
+    bool changedMeanwhile = false;
+    const auto failure = WriteFileText(request.path, bytes, file.form, request.scrambleKey, request.durability,
+                                       &file.seen, &changedMeanwhile);
+    if (!failure) return kExitSuccess;
+    if (!changedMeanwhile || attempt == kSetAttempts) {
+      ReportFailure(err, *failure);
+      return kExitFailure;
+    }
   }
-  const std::string changed =
-      IniSetValue(AsText(file.text), request.section, request.key, request.value, kNewFileLineEnd);
-  if (changed == AsText(file.text)) return kExitSuccess;  // already so: the file stays untouched
-  const std::vector<std::uint8_t> bytes(changed.begin(), changed.end());
-  if (const auto failure = WriteFileText(request.path, bytes, file.form, request.scrambleKey, request.durability)) {
-    ReportFailure(err, *failure);
-    return kExitFailure;
-  }
-  return kExitSuccess;
 }
 
 }  // namespace cfgcodec

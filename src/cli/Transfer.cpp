@@ -8,7 +8,8 @@ namespace {
 bool ConcernsOutput(CodecStatus status) {
   return status == CodecStatus::OutputNotWritable || status == CodecStatus::WriteFailed ||
          status == CodecStatus::OutputNotRegular || status == CodecStatus::OutputLinkDangling ||
-         status == CodecStatus::OutputLinkForeign || status == CodecStatus::OutputLinkMagic;
+         status == CodecStatus::OutputLinkForeign || status == CodecStatus::OutputLinkMagic ||
+         status == CodecStatus::OutputChanged;
 }
 
 }  // namespace

@@ -89,8 +89,9 @@ TEST(CliBatchTree, AnOutputFolderReachedThroughALinkIntoTheTreeIsRefused) {
 
 // ---------------------------------------------------------------------------
 // The order of a batch's calls: in a group, every new file is flushed before
-// any is renamed; each is named and renamed back to back; each folder that
-// got new names is flushed once, after its renames. --no-sync flushes nothing.
+// any gets its name; a new output is linked under its name directly, a
+// replacement named and renamed back to back; each folder that got new names
+// is flushed once, after them. --no-sync flushes nothing.
 
 struct BatchOrderCase {
   const char* name;
@@ -113,8 +114,10 @@ TEST_P(CliBatchOrder, FlushesTheGroupThenRenamesThenFlushesEachFolderOnce) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   const std::vector<TracedCall> calls = ReadTrace(log);
-  int lastDataFlush = -1, firstRename = -1, renames = 0;
-  std::map<std::string, int> lastRenameInto, folderFlushes, folderFlushAt;
+  // Every output is new: each is linked under its name directly, with no
+  // temporary name that a kill could leave behind.
+  int lastDataFlush = -1, firstPublish = -1, publishes = 0, temporaryNames = 0;
+  std::map<std::string, int> lastPublishInto, folderFlushes, folderFlushAt;
   std::map<std::string, std::string> namedBy;  // pid -> the call after its naming must be the rename
   for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
     const TracedCall& call = calls[static_cast<std::size_t>(i)];
@@ -134,25 +137,27 @@ TEST_P(CliBatchOrder, FlushesTheGroupThenRenamesThenFlushesEachFolderOnce) {
       }
     } else if (call.name == "linkat" && call.text.find("/.cfgcodec-") != std::string::npos) {
       namedBy[call.pid] = call.text;
-    } else if (call.name.starts_with("rename") && !QuotedArguments(call).empty() &&
+      ++temporaryNames;
+    } else if ((call.name.starts_with("rename") || call.name == "linkat") && !QuotedArguments(call).empty() &&
                QuotedArguments(call).back().starts_with(out + "/")) {
-      ++renames;
-      if (firstRename < 0) firstRename = i;
+      ++publishes;
+      if (firstPublish < 0) firstPublish = i;
       const std::string target = QuotedArguments(call).back();
-      lastRenameInto[target.substr(0, target.rfind('/'))] = i;
+      lastPublishInto[target.substr(0, target.rfind('/'))] = i;
     }
   }
-  EXPECT_EQ(renames, 12);
+  EXPECT_EQ(publishes, 12);
+  EXPECT_EQ(temporaryNames, 0);
   if (GetParam().noSync) {
     EXPECT_EQ(lastDataFlush, -1);
     EXPECT_TRUE(folderFlushes.empty());
     return;
   }
   ASSERT_GE(lastDataFlush, 0) << "no new file was flushed";
-  EXPECT_LT(lastDataFlush, firstRename) << "a file was renamed before the whole group was flushed";
+  EXPECT_LT(lastDataFlush, firstPublish) << "a file got its name before the whole group was flushed";
   const std::map<std::string, int> once = {{out, 1}, {out + "/x", 1}, {out + "/y", 1}};
   EXPECT_EQ(folderFlushes, once);
-  for (const auto& [folder, at] : lastRenameInto) EXPECT_GT(folderFlushAt[folder], at) << folder;
+  for (const auto& [folder, at] : lastPublishInto) EXPECT_GT(folderFlushAt[folder], at) << folder;
 }
 
 const BatchOrderCase kBatchOrderCases[] = {{"durable", false}, {"no_sync", true}};

@@ -721,7 +721,9 @@ TEST_P(FlushOrder, DataBeforeTheRenameAndTheFolderAfterIt) {
   EXPECT_EQ(ReadBytes(output), EncodedPlain(dir));
 
   const std::vector<TracedCall> calls = ReadTrace(log);
-  int dataFlush = -1, naming = -1, rename = -1, folderFlushes = 0, folderFlush = -1;
+  // The output gets its name by a rename over the old file, or, when new, by
+  // a link of the finished file straight under its name.
+  int dataFlush = -1, naming = -1, publish = -1, folderFlushes = 0, folderFlush = -1;
   for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
     const TracedCall& call = calls[static_cast<std::size_t>(i)];
     if (!call.succeeded) continue;
@@ -733,20 +735,26 @@ TEST_P(FlushOrder, DataBeforeTheRenameAndTheFolderAfterIt) {
       dataFlush = i;
     } else if (call.name == "linkat" && call.text.find(".cfgcodec-") != std::string::npos) {
       naming = i;
-    } else if (call.name.starts_with("rename") && !QuotedArguments(call).empty() &&
+    } else if ((call.name.starts_with("rename") || call.name == "linkat") && !QuotedArguments(call).empty() &&
                QuotedArguments(call).back() == output) {
-      rename = i;
+      publish = i;
     }
   }
-  ASSERT_GE(rename, 0) << "the trace shows no rename onto the output";
+  ASSERT_GE(publish, 0) << "the trace shows no rename or link onto the output";
+  if (!c.existingOutput) {
+    EXPECT_EQ(naming, -1) << "a new output was given a temporary name first";
+  }
   if (!c.flushed) {
     for (const TracedCall& call : calls) EXPECT_FALSE(IsFlush(call)) << call.name << call.text;
     return;
   }
   ASSERT_GE(dataFlush, 0) << "the new file was never flushed";
-  EXPECT_LT(dataFlush, naming) << "flushed only after it was named";
-  EXPECT_LT(naming, rename);
-  EXPECT_GT(folderFlush, rename) << "the folder was not flushed after the rename";
+  EXPECT_LT(dataFlush, publish) << "flushed only after it had the output's name";
+  if (c.existingOutput) {
+    EXPECT_LT(dataFlush, naming) << "flushed only after it was named";
+    EXPECT_LT(naming, publish);
+  }
+  EXPECT_GT(folderFlush, publish) << "the folder was not flushed after the rename";
   EXPECT_EQ(folderFlushes, 1);
 }
 

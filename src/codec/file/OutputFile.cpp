@@ -21,6 +21,7 @@ CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t
                                    Durability durability, ReplacingFile& output) {
   if (const CodecResult r = OpenOutput(outputPath, role, durability, output, newFileMode); !r.ok())
     return r;
+  if (!output.ExpectIfInput(fd)) return {CodecStatus::OutputNotWritable, output.error()};
 
   // The checksum is known only at the end of the stream: the header goes out
   // with a zero checksum and is patched before the file is put in place.
@@ -44,6 +45,7 @@ CodecResult DecodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t
 
   if (const CodecResult r = OpenOutput(outputPath, role, durability, output, newFileMode); !r.ok())
     return r;
+  if (!output.ExpectIfInput(fd)) return {CodecStatus::OutputNotWritable, output.error()};
   const std::uint64_t payload = length == kReadToEnd ? kReadToEnd : length - kHeaderSize;
   const PumpResult pumped = PumpPayload(fd, payload, Direction::Decode, key, WriteTo(output));
   if (!pumped.result.ok()) return pumped.result;
@@ -68,10 +70,15 @@ CodecResult OpenOutput(const char* path, OutputRole role, Durability durability,
   return {CodecStatus::OutputNotWritable, output.error()};
 }
 
+CodecResult CommitFailure(const ReplacingFile& output) {
+  if (output.targetChanged()) return {CodecStatus::OutputChanged, 0};
+  return {CodecStatus::WriteFailed, output.error()};
+}
+
 CodecResult CommitOutput(ReplacingFile& output, FileHandle* input) {
   if (input != nullptr) input->close();  // fully read; a read handle's close loses nothing
   if (output.Commit()) return {};
-  return {CodecStatus::WriteFailed, output.error()};
+  return CommitFailure(output);
 }
 
 CodecResult WriteDescriptorToFile(Direction direction, int fd, const char* outputPath, std::uint32_t key,

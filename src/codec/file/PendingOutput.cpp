@@ -21,7 +21,7 @@ CodecResult PendingOutput::FlushData() {
 
 CodecResult PendingOutput::Publish() {
   if (file_ && file_->Publish()) return {};
-  return {CodecStatus::WriteFailed, file_ ? file_->error() : 0};
+  return file_ ? CommitFailure(*file_) : CodecResult{CodecStatus::WriteFailed, 0};
 }
 
 std::string PendingOutput::FolderToFlush() const { return file_ ? file_->folderToFlush() : std::string(); }

@@ -23,9 +23,14 @@ void ReplacingFile::Reset(const char* target, OutputRole role, Durability durabi
   target_ = target;
   error_ = 0;
   targetNotRegular_ = false;
+  targetChanged_ = false;
+  newTarget_ = false;
+  expected_.reset();
+  existingAtOpen_.reset();
   linkRefusal_ = LinkRefusal::None;
   strategy_ = ReplaceStrategy::Rename;
   flush_ = role == OutputRole::NamedOutput && durability == Durability::Durable;
+  named_ = role == OutputRole::NamedOutput;
   finished_ = false;
   folderToFlush_.clear();
 }

@@ -1,10 +1,12 @@
 // ReplacingFile on POSIX. The new content goes to an unnamed file (O_TMPFILE)
-// so a process killed part-way leaves nothing behind; a rename commit names it
-// at random and renames it over the target in two back-to-back calls. Where a
-// filesystem has no unnamed files, an owner-only named file takes its place,
-// and SIGINT, SIGTERM and SIGHUP remove it before the process ends.
+// so a process killed part-way leaves nothing behind. A new output is linked
+// under its name directly; a rename commit names it at random and renames it
+// over the target in two back-to-back calls, holding the target's lock. Where
+// a filesystem has no unnamed files, an owner-only named file takes its
+// place, and SIGINT, SIGTERM and SIGHUP remove it before the process ends.
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
@@ -21,6 +23,8 @@
 #include <vector>
 
 #include "cfgcodec/file/ReplacingFile.h"
+#include "cfgcodec/platform/FileLocks.h"
+#include "cfgcodec/platform/FileLocksPosix.h"
 #include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/platform/TemporaryFiles.h"
 #include "cfgcodec/platform/TemporaryFilesPosix.h"
@@ -203,6 +207,7 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
     // Only permission bits: a set-ID or sticky bit of the input is not the
     // output's to inherit.
     finalMode_ = role == OutputRole::PrivateCopy ? 0600 : (newFileMode & 0777) & ~CurrentUmask();
+    newTarget_ = role == OutputRole::NamedOutput;
     return CreateTemporary(folder);
   }
   if (S_ISDIR(st.st_mode)) return Refuse(EISDIR);
@@ -236,6 +241,7 @@ bool ReplacingFile::PrepareOverExisting(const std::string& folder) {
     return Refuse(EINVAL);
   }
   finalMode_ = static_cast<unsigned>(st.st_mode & 07777);
+  existingAtOpen_ = platform::IdentityFromStat(st);
 
   if (st.st_nlink == 1 && FolderAllowsReplacing(folder, st)) {
     FileHandle unnamed = platform::OpenNameableUnnamedFile(folder);
@@ -248,10 +254,8 @@ bool ReplacingFile::PrepareOverExisting(const std::string& folder) {
         handle_ = std::move(unnamed);
       else if (!CreateTemporary(folder))
         return false;
-      if (CarryOver(existing_.get(), st, handle_.get())) {
-        existing_.close();  // not needed by a rename
-        return true;
-      }
+      // The existing file stays open: the commit locks it.
+      if (CarryOver(existing_.get(), st, handle_.get())) return true;
       // The new file cannot be what the old one was: start over in place.
       const std::string named = tempPath_;
       handle_.close();
@@ -341,8 +345,87 @@ bool ReplacingFile::Publish() {
   return strategy_ == ReplaceStrategy::Rename ? CommitByRename() : CommitInPlace();
 }
 
-bool ReplacingFile::CommitByRename() {
+// How often the lock is taken again after someone else put another file at
+// the target's name: each time, another writer finished meanwhile.
+constexpr int kLockAttempts = 1000;
+
+bool ReplacingFile::LockTarget() {
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    if (!existing_.valid()) {
+      existing_ = FileHandle(
+          ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      // Nothing at the name any more: nobody to wait for.
+      if (!existing_.valid()) return errno == ENOENT || Fail();
+    }
+    if (!platform::LockExclusive(existing_.get())) return Fail();
+    platform::FileIdentity locked, named;
+    if (!platform::IdentityOf(existing_.get(), locked)) return Fail();
+    if (platform::IdentityAt(target_, named)) {
+      if (named.SameFile(locked)) return true;
+    } else if (errno != ENOENT) {
+      return Fail();
+    }
+    // The holder put a new file at the name (or removed it): that one counts.
+    existing_.close();
+  }
+  return Refuse(EAGAIN);
+}
+
+bool ReplacingFile::AsExpected() {
+  if (!expected_) return true;
+  platform::FileIdentity now;
+  const bool present = existing_.valid();
+  if (present && !platform::IdentityOf(existing_.get(), now)) return Fail();
+  if (present == expected_->present && (!present || now == expected_->identity)) return true;
+  targetChanged_ = true;
+  return Refuse(EAGAIN);
+}
+
+bool ReplacingFile::ExpectIfInput(int inputFd) {
+  if (!existingAtOpen_) return true;  // a new output is nobody's input
+  platform::FileIdentity input;
+  if (!platform::IdentityOf(inputFd, input)) return Fail();
+  if (input.SameFile(*existingAtOpen_)) Expect({true, input});
+  return true;
+}
+
+bool ReplacingFile::CommitNew() {
   if (!Finish()) return false;
+  if (expected_ && expected_->present) {  // the file that was read is gone
+    targetChanged_ = true;
+    return Refuse(EAGAIN);
+  }
+  if (tempPath_.empty()) {
+    // The finished file gets the output's name as its first: no temporary
+    // name to leave behind, and nothing that appeared there is replaced.
+    if (!platform::NameUnnamedFile(handle_.get(), target_)) {
+      targetChanged_ = errno == EEXIST;
+      return Fail();
+    }
+  } else {
+    if (::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+      // A filesystem that cannot refuse the rename gets a plain one.
+      if (errno != EINVAL || ::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+        targetChanged_ = errno == EEXIST;
+        return Fail();
+      }
+    }
+    tempPath_.clear();
+    platform::UnregisterFromCleanup(tempSlot_);
+  }
+  if (flush_) folderToFlush_ = platform::ParentFolder(target_);
+  if (!handle_.close()) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+bool ReplacingFile::CommitByRename() {
+  if (newTarget_) return CommitNew();
+  if (!Finish()) return false;
+  // A private copy takes no lock: nobody else writes it.
+  if (named_ && (!LockTarget() || !AsExpected())) return false;
   if (tempPath_.empty()) {
     // An unnamed file gets its name only now, and the rename follows at once:
     // nothing but these two calls lies between them.
@@ -360,6 +443,7 @@ bool ReplacingFile::CommitByRename() {
   if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return Fail();
   tempPath_.clear();
   platform::UnregisterFromCleanup(tempSlot_);
+  existing_.close();  // the lock: the next writer finds the new file at the name
   if (flush_) folderToFlush_ = platform::ParentFolder(target_);
   if (!handle_.close()) {
     error_ = errno != 0 ? errno : EIO;
@@ -369,6 +453,16 @@ bool ReplacingFile::CommitByRename() {
 }
 
 bool ReplacingFile::CommitInPlace() {
+  // Writers of one file take turns; one that renamed another file over the
+  // name meanwhile leaves this one writing a file the name no longer shows.
+  if (!platform::LockExclusive(existing_.get())) return Fail();
+  platform::FileIdentity held, named;
+  if (!platform::IdentityOf(existing_.get(), held)) return Fail();
+  if (!platform::IdentityAt(target_, named) || !named.SameFile(held)) {
+    targetChanged_ = true;
+    return Refuse(EAGAIN);
+  }
+  if (!AsExpected()) return false;
   struct stat st {};
   if (::fstat(handle_.get(), &st) != 0) return Fail();
   const auto size = static_cast<std::uint64_t>(st.st_size);

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "cfgcodec/file/ReplacingFile.h"
+#include "cfgcodec/platform/FileLocks.h"
 #include "cfgcodec/platform/FilesWin.h"
 #include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/platform/PathsWin.h"
@@ -181,8 +182,28 @@ bool ReplacingFile::Publish() {
   return CommitByRename();
 }
 
+bool ReplacingFile::ExpectIfInput(int inputFd) {
+  platform::FileIdentity input, target;
+  if (!platform::IdentityAt(target_, target)) return true;  // a new output is nobody's input
+  if (!platform::IdentityOf(inputFd, input)) return Fail();
+  if (input.SameFile(target)) Expect({true, input});
+  return true;
+}
+
+// Without a lock (ReplaceFileW needs the target closed) the look at the target
+// comes just before the replacement: what lands between the two still wins.
+bool ReplacingFile::AsExpected() {
+  if (!expected_) return true;
+  platform::FileIdentity now;
+  const bool present = platform::IdentityAt(target_, now);
+  if (!present && ::GetLastError() != ERROR_FILE_NOT_FOUND) return Fail();
+  if (present == expected_->present && (!present || now == expected_->identity)) return true;
+  targetChanged_ = true;
+  return Refuse(ERROR_INVALID_STATE);
+}
+
 bool ReplacingFile::CommitByRename() {
-  if (!FlushData()) return false;
+  if (!FlushData() || !AsExpected()) return false;
   const HANDLE handle = platform::NativeHandle(handle_.get());
   // Kept from here on; a failure below removes it by name (Discard).
   if (!SetDeleteOnClose(handle, false)) return Fail();

@@ -5,15 +5,21 @@
 
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/file/OutputFile.h"
 #include "cfgcodec/file/ReplacingFile.h"
 #include "cfgcodec/file/StreamCodec.h"
 
 namespace cfgcodec {
 
-CodecResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
+CodecResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes, TargetExpectation* seen) {
   bytes.clear();
   InputFile input;
   if (const CodecResult r = OpenCodecInput(path, input); !r.ok()) return r;
+  if (seen != nullptr) {
+    seen->present = true;
+    if (!platform::IdentityOf(input.handle.get(), seen->identity))
+      return {CodecStatus::InputUnreadable, LastSystemError()};
+  }
   bytes.resize(static_cast<std::size_t>(input.size));
   const std::int64_t got = ReadFully(input.handle.get(), bytes.data(), bytes.size());
   if (got < 0) {
@@ -48,11 +54,13 @@ CodecResult ReadWholeStream(Stream input, std::vector<std::uint8_t>& bytes) {
   }
 }
 
-CodecResult WriteWholeFile(const char* path, std::span<const std::uint8_t> bytes, Durability durability) {
+CodecResult WriteWholeFile(const char* path, std::span<const std::uint8_t> bytes, Durability durability,
+                           const TargetExpectation* seen) {
   ReplacingFile output;
   if (const CodecResult r = OpenOutput(path, OutputRole::NamedOutput, durability, output); !r.ok()) return r;
-  if (!output.Write(bytes.data(), bytes.size()) || !output.Commit())
-    return {CodecStatus::WriteFailed, output.error()};
+  if (seen != nullptr) output.Expect(*seen);
+  if (!output.Write(bytes.data(), bytes.size())) return {CodecStatus::WriteFailed, output.error()};
+  if (!output.Commit()) return CommitFailure(output);
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cfgcodec/format/Format.h"
+#include "cfgcodec/platform/FileLocks.h"
 
 // True when the output now holds the result. These use the key from
 // cfgcodec::ScrambleKeyFromEnvironment(); an invalid CFGCODEC_KEY makes them fail.
@@ -137,17 +138,26 @@ std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t 
 // Whole files in memory, for the commands that read or change settings:
 // configuration files are small, and a change is made to the whole text.
 
+// What a read-modify-write saw at a file's name when it read it, so that its
+// write can refuse to overwrite a change made in between (OutputChanged).
+struct TargetExpectation {
+  bool present = false;             // false: nothing stood there
+  platform::FileIdentity identity;  // what stood there, when present
+};
+
 // The bytes of the file at `path` as they are, with the errors of an
-// operation's input (InputChanged when it grows or shrinks while read).
-CodecResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes);
+// operation's input (InputChanged when it grows or shrinks while read), and
+// in `seen`, when given, which file that was.
+CodecResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes, TargetExpectation* seen = nullptr);
 
 // The bytes of a stream, up to its end.
 CodecResult ReadWholeStream(Stream input, std::vector<std::uint8_t>& bytes);
 
 // Replaces or creates the file at `path` with `bytes`, safely, as a named
-// output: a failure leaves it as it was.
+// output: a failure leaves it as it was. With `seen`, only if the file is
+// still what was read (OutputChanged otherwise).
 CodecResult WriteWholeFile(const char* path, std::span<const std::uint8_t> bytes,
-                           Durability durability = Durability::Durable);
+                           Durability durability = Durability::Durable, const TargetExpectation* seen = nullptr);
 
 // ---------------------------------------------------------------------------
 // The scrambling key from the environment.

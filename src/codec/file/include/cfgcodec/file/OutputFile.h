@@ -30,6 +30,10 @@ CodecResult WriteDescriptorToFile(Direction direction, int fd, const char* outpu
 // and output may be the same file.
 CodecResult CommitOutput(ReplacingFile& output, FileHandle* input);
 
+// The result of a commit of `output` that failed: OutputChanged when the
+// target was not what the output expected, WriteFailed otherwise.
+CodecResult CommitFailure(const ReplacingFile& output);
+
 // WriteDescriptorToFile, then CommitOutput.
 CodecResult DescriptorToFile(Direction direction, int fd, const char* outputPath, std::uint32_t key,
                              std::uint64_t length, unsigned newFileMode, OutputRole role,

@@ -20,6 +20,18 @@
 //    reserved, before the first byte of the existing file changes. A kill
 //    during that copy can leave the file part-written; its identity is kept.
 //
+// Writers of one file take turns: a named output that exists is locked (the
+// file itself, see platform/FileLocks.h) while it is replaced, so a rename
+// over a file someone else is rewriting waits for them, and the lock is taken
+// again on whatever a rename by someone else put at the name meanwhile. A new
+// output is linked under its name directly and takes no lock: the link fails
+// if a file appeared there meanwhile. A read-modify-write (set, edit, an
+// in-place encode) says what it read with Expect(); the commit then checks,
+// under the lock, that the target is still exactly that file and otherwise
+// changes nothing and reports targetChanged(), so that no change made in
+// between is overwritten unseen. (On Windows the check is made just before
+// the replacement, without a lock: ReplaceFileW needs the target closed.)
+//
 // A private copy (the accessor's decoded file) is owner-only, never follows a
 // link and replaces whatever stands at its name.
 //
@@ -30,6 +42,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cfgcodec/file/ConfigCodec.h"
@@ -62,6 +75,15 @@ class ReplacingFile {
             Durability durability = Durability::Durable,
             unsigned newFileMode = kDefaultNewFileMode);
 
+  // The commit replaces the target only if it is still what `seen` says.
+  // Called after Open (which resets it) and before the commit.
+  void Expect(const TargetExpectation& seen) { expected_ = seen; }
+  // Expect() for an output written over its own input, the file open at
+  // `inputFd` (an in-place encode, `-o` naming the input): the target must
+  // still be as it was when its reading began. Nothing for any other output.
+  // Called after Open and before the input is read.
+  bool ExpectIfInput(int inputFd);
+
   bool Write(const void* data, std::size_t size);
   bool WriteAt(const void* data, std::size_t size, std::uint64_t offset);
 
@@ -86,6 +108,9 @@ class ReplacingFile {
 
   int error() const { return error_; }
   bool targetNotRegular() const { return targetNotRegular_; }
+  // The commit failed because the target was no longer what Expect() said,
+  // or because a file appeared at a new output's name: nothing was changed.
+  bool targetChanged() const { return targetChanged_; }
   LinkRefusal linkRefusal() const { return linkRefusal_; }
   ReplaceStrategy strategy() const { return strategy_; }
   // The file that is replaced: the target, or what a link there names (on
@@ -98,7 +123,10 @@ class ReplacingFile {
   bool PrepareOverExisting(const std::string& folder);
   bool Finish();  // gives the temporary file its final mode (POSIX)
   bool CreateTemporary(const std::string& folder);  // one that can be named at commit
+  bool LockTarget();  // the lock of the file now at the name (POSIX)
+  bool AsExpected();  // the target is what Expect() said
   bool CommitByRename();
+  bool CommitNew();  // links the new file under the name nobody used yet (POSIX)
   bool CommitInPlace();
   void Discard();
   void Reset(const char* target, OutputRole role, Durability durability);  // the state Open starts from
@@ -111,9 +139,14 @@ class ReplacingFile {
   std::string folderToFlush_;
   unsigned finalMode_ = 0600;
   bool flush_ = true;
+  bool named_ = true;  // a named output, not a private copy
   bool finished_ = false;  // the mode given and the data flushed
   ReplaceStrategy strategy_ = ReplaceStrategy::Rename;
   bool targetNotRegular_ = false;
+  bool targetChanged_ = false;
+  bool newTarget_ = false;  // nothing stood at the name at Open
+  std::optional<TargetExpectation> expected_;
+  std::optional<platform::FileIdentity> existingAtOpen_;  // the target Open found (POSIX)
   LinkRefusal linkRefusal_ = LinkRefusal::None;
   int error_ = 0;
 };

@@ -54,6 +54,7 @@ enum class CodecStatus : int {
   OutputLinkForeign = 14,   // another user's link to a file that user does not own
   OutputLinkMagic = 15,     // a /proc link that names an open file, not a path
   InputThroughLink = 16,    // a file found in a walked folder is, or lies below, a symbolic link
+  OutputChanged = 17,       // a file read to be rewritten changed on disk before the rewrite; kept as it is
 };
 
 // The one result of every operation below the window: a status, and the

@@ -1,0 +1,42 @@
+// Locks between writers of one file, and the identity that tells whether a
+// file is still the one that was read. The lock is the file's own (flock on
+// POSIX, LockFileEx on Windows): there is no lock file to leave behind, and a
+// killed holder's lock ends with its process. It binds only writers that ask
+// for it, ours; readers are never held up. One source per system
+// (FileLocksPosix.cpp, FileLocksWin.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cfgcodec::platform {
+
+// Waits until this process holds the exclusive lock of the file open at `fd`,
+// which closing that descriptor gives up. False with the error in
+// LastSystemError().
+bool LockExclusive(int fd);
+
+enum class LockAttempt { Taken, HeldElsewhere, Failed };
+// Takes the lock only when nobody holds it.
+LockAttempt TryLockExclusive(int fd);
+
+// What changes whenever a file is replaced or written: which file it is, its
+// size and the time of its last change (of content, links or attributes).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t changeTime = 0;  // nanoseconds, or the system's finest unit
+  bool operator==(const FileIdentity&) const = default;
+  // Whether both name the same file, whatever happened to its content.
+  bool SameFile(const FileIdentity& other) const { return device == other.device && file == other.file; }
+};
+
+// The identity of the file open at `fd`. False with LastSystemError().
+bool IdentityOf(int fd, FileIdentity& identity);
+
+// The identity of what stands at `path`, not following a link there. False
+// with LastSystemError() (a missing file among its causes).
+bool IdentityAt(const std::string& path, FileIdentity& identity);
+
+}  // namespace cfgcodec::platform

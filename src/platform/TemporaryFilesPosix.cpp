@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 #include "cfgcodec/platform/Paths.h"
@@ -75,12 +76,15 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
 
 // ---------------------------------------------------------------------------
 // Named temporary files are removed when SIGINT, SIGTERM or SIGHUP ends the
-// process. The handler only reads a fixed table and calls unlink, both safe
-// in a signal handler; a slot's path is written before it is armed.
+// process. The handler only walks a chain of fixed tables and calls unlink,
+// both safe in a signal handler; a slot's path is written before it is armed.
+// A batch may hold any number of named files at once: when every slot is
+// taken, another table joins the end of the chain. Tables are never freed
+// while the process runs, so the handler never meets a freed one.
 
 namespace {
 
-constexpr int kSignalSlots = 64;
+constexpr int kSlotsPerTable = 64;
 constexpr int kSlotFree = 0, kSlotFilling = 1, kSlotArmed = 2;
 
 struct SignalSlot {
@@ -88,15 +92,43 @@ struct SignalSlot {
   char path[PATH_MAX];
 };
 
+struct SignalTable {
+  SignalSlot slots[kSlotsPerTable];
+  std::atomic<SignalTable*> next{nullptr};
+};
+
 // A lock could be held by the interrupted code; these atomics need none.
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<SignalTable*>::is_always_lock_free);
 
-SignalSlot g_slots[kSignalSlots];
+SignalTable g_firstTable;
+
+// The tables after the first, owned here; a deque never moves what it holds.
+// Growing takes a lock, which only Register does, never the handler. At exit
+// the chain is cut before the tables go.
+class ExtraTables {
+ public:
+  SignalTable* Append(SignalTable& last) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    if (SignalTable* next = last.next.load(std::memory_order_acquire)) return next;
+    SignalTable& added = tables_.emplace_back();
+    last.next.store(&added, std::memory_order_release);
+    return &added;
+  }
+  ~ExtraTables() { g_firstTable.next.store(nullptr, std::memory_order_release); }
+
+ private:
+  std::mutex mutex_;
+  std::deque<SignalTable> tables_;
+};
+ExtraTables g_extraTables;
+
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemoveTemporaryFilesAndDie(int signal) {
-  for (SignalSlot& slot : g_slots)
-    if (slot.state.load(std::memory_order_acquire) == kSlotArmed) ::unlink(slot.path);
+  for (SignalTable* table = &g_firstTable; table != nullptr; table = table->next.load(std::memory_order_acquire))
+    for (SignalSlot& slot : table->slots)
+      if (slot.state.load(std::memory_order_acquire) == kSlotArmed) ::unlink(slot.path);
   // SA_RESETHAND restored the default action; the signal, raised again, ends
   // the process the way it would have without us.
   ::raise(signal);
@@ -123,18 +155,28 @@ void InstallCleanupHandlers() {
 int RegisterForCleanup(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   InstallCleanupHandlers();
-  for (int i = 0; i < kSignalSlots; ++i) {
-    int expected = kSlotFree;
-    if (!g_slots[i].state.compare_exchange_strong(expected, kSlotFilling)) continue;
-    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
-    g_slots[i].state.store(kSlotArmed, std::memory_order_release);
-    return i;
+  int first = 0;
+  for (SignalTable* table = &g_firstTable;; first += kSlotsPerTable) {
+    for (int i = 0; i < kSlotsPerTable; ++i) {
+      SignalSlot& slot = table->slots[i];
+      int expected = kSlotFree;
+      if (!slot.state.compare_exchange_strong(expected, kSlotFilling)) continue;
+      std::memcpy(slot.path, path.c_str(), path.size() + 1);
+      slot.state.store(kSlotArmed, std::memory_order_release);
+      return first + i;
+    }
+    SignalTable* next = table->next.load(std::memory_order_acquire);
+    table = next != nullptr ? next : g_extraTables.Append(*table);
   }
-  return -1;  // more named files at once than slots: they lose only this cover
 }
 
 void UnregisterFromCleanup(int& slot) {
-  if (slot >= 0) g_slots[slot].state.store(kSlotFree, std::memory_order_release);
+  if (slot >= 0) {
+    SignalTable* table = &g_firstTable;
+    for (int i = slot / kSlotsPerTable; i > 0 && table != nullptr; --i)
+      table = table->next.load(std::memory_order_acquire);
+    if (table != nullptr) table->slots[slot % kSlotsPerTable].state.store(kSlotFree, std::memory_order_release);
+  }
   slot = -1;
 }
 

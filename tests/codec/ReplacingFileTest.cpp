@@ -634,6 +634,45 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedWriter, ::testing::Values(SIGINT, S
                            return std::string(sigabbrev_np(signal.param));
                          });
 
+// A batch holds a named temporary file for every output of a group until it
+// commits them together: a signal removes them all, however many.
+TEST(InterruptedBatch, RemovesEveryNamedTemporaryFile) {
+  constexpr int kOutputs = 300;
+  TempDir dir;
+  std::vector<std::string> outputs;
+  for (int i = 0; i < kOutputs; ++i) {
+    outputs.push_back(dir.file("out" + std::to_string(i) + ".ini"));
+    WriteBytes(outputs.back(), kOld);
+  }
+  std::vector<std::string> expected = dir.entries();
+  const SmallFilesystemOutcome outcome = WithoutProc([&]() -> std::string {
+    const pid_t writer = ::fork();
+    if (writer < 0) return "fork failed";
+    if (writer == 0) {
+      std::vector<std::unique_ptr<ReplacingFile>> files;
+      const Bytes some = RandomBytes(1000, 6);
+      for (const std::string& output : outputs) {
+        files.push_back(std::make_unique<ReplacingFile>());
+        if (!files.back()->Open(output.c_str()) || !files.back()->Write(some.data(), some.size())) ::_exit(3);
+      }
+      if (Temporaries(dir).size() != kOutputs) ::_exit(4);
+      ::kill(::getpid(), SIGTERM);
+      ::_exit(5);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    while (::waitpid(writer, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM)
+      return "the writer did not end by the signal (status " + std::to_string(status) + ")";
+    const std::vector<std::string> left = Temporaries(dir);
+    if (!left.empty()) return std::to_string(left.size()) + " temporary files left";
+    if (dir.entries() != expected) return "the folder changed: " + EntriesText(dir.entries());
+    return "";
+  });
+  if (!outcome.available) GTEST_SKIP() << outcome.failure;
+  EXPECT_EQ(outcome.failure, "");
+}
+
 // A private copy is owner-only whatever stood at its name and whatever the
 // umask, and replaces a planted file instead of reusing it.
 TEST(PrivateCopy, IsOwnerOnlyAndReplacesAPlantedFile) {

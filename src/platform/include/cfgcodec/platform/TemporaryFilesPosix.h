@@ -24,8 +24,8 @@ bool NameUnnamedFile(int fd, const std::string& path);
 
 // Arms the removal of the named temporary file at `path` should SIGINT,
 // SIGTERM or SIGHUP end the process (unless the program ignores or handles
-// that signal itself). Returns the slot to pass to UnregisterFromCleanup, or
-// -1 when the file goes without this cover.
+// that signal itself), however many are armed at once. Returns the slot to
+// pass to UnregisterFromCleanup, or -1 for a path too long to hold.
 int RegisterForCleanup(const std::string& path);
 
 // Disarms a slot RegisterForCleanup gave (nothing for -1) and sets it to -1.

@@ -266,24 +266,24 @@ package-check: package
 # GoogleTest and CLI11 for Windows go to $(WINDOWS_DEPS_PREFIX) once.
 ## Cross-build the Windows programs and tests in build-windows/
 windows-build: deps-windows
-	sh cmake/windows-deps.sh $(WINDOWS_DEPS_PREFIX)
+	sh scripts/windows/windows-deps.sh $(WINDOWS_DEPS_PREFIX)
 	$(call configure-once,$(WINDOWS_BUILD),$(WINDOWS_ARGS))
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The tests labelled `wine`, each run under 64-bit Wine. The wineserver is
-# booted before CTest and stopped after it (see cmake/wine-session.sh for why);
-# a machine that cannot run Wine at all skips them with one line.
+# booted before CTest and stopped after it (see scripts/windows/wine-session.sh
+# for why); a machine that cannot run Wine at all skips them with one line.
 ## Run the Windows test suite under Wine
 test-wine: windows-build
-	@reason=$$(sh cmake/wine-session.sh start --wineprefix=$(WINE_PREFIX) 2>&1); status=$$?; \
+	@reason=$$(sh scripts/windows/wine-session.sh start --wineprefix=$(WINE_PREFIX) 2>&1); status=$$?; \
 	if [ $$status = 3 ]; then \
 	  echo "test-wine: skipped, this machine cannot run 64-bit Wine: $$reason"; exit 0; \
 	elif [ $$status != 0 ]; then \
 	  echo "$$reason" >&2; exit $$status; \
 	fi; \
-	trap 'sh cmake/wine-session.sh stop --wineprefix=$(WINE_PREFIX); exit 130' INT TERM; \
+	trap 'sh scripts/windows/wine-session.sh stop --wineprefix=$(WINE_PREFIX); exit 130' INT TERM; \
 	(cd $(WINDOWS_BUILD) && ctest -L wine --no-tests=error -j $(JOBS) --output-on-failure); status=$$?; \
-	sh cmake/wine-session.sh stop --wineprefix=$(WINE_PREFIX); \
+	sh scripts/windows/wine-session.sh stop --wineprefix=$(WINE_PREFIX); \
 	exit $$status
 
 # dist/cfgcodec-<version>-windows-x86_64.zip: what the install rules put in
@@ -294,7 +294,7 @@ test-wine: windows-build
 ## Build the Windows zip and installer in dist/
 windows: windows-build
 	@[ -n "$(PROJECT_VERSION)" ] || { echo "windows: no project version found in CMakeLists.txt" >&2; exit 1; }
-	sh cmake/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip README.md \
+	sh scripts/windows/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip README.md \
 	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64-setup.exe
 
 # The default build folders and dist/ inside this file's folder, by fixed

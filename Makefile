@@ -153,7 +153,9 @@ define configure-once
 	if [ -f $(call quote,$(1)/CMakeCache.txt) ] && [ "$$(cat "$$stamp" 2>/dev/null)" = "$$text" ]; then \
 	  echo $(call quote,$(1): configured already with these options); \
 	else \
-	  rm -f "$$stamp"; echo "cmake $$*"; \
+	  rm -f "$$stamp"; line=cmake; \
+	  for a; do case $$a in *[!A-Za-z0-9_./:=+,-]*|'') line="$$line '$$a'" ;; *) line="$$line $$a" ;; esac; done; \
+	  echo "$$line"; \
 	  cmake "$$@" && printf '%s\n' "$$text" > "$$stamp"; \
 	fi
 endef

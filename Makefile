@@ -68,9 +68,9 @@ CHECK_EXCLUDE := fault|fuzz|memcheck|xvfb|wine
 # Each build folder is configured by the configure preset of the same name in
 # CMakePresets.json (plain, asan, fuzz, gui, bench, package, windows), which
 # holds its cache options; every one of them treats warnings as errors
-# (-DCFGCODEC_WERROR=ON, in the hidden base preset), while a plain cmake
-# configure (CFGCODEC_WERROR off) does not, so a packager's newer compiler does
-# not stop the build on a new warning. On top of the preset come the folder
+# (-DCFGCODEC_WERROR=ON, in the hidden base preset), while a cmake configure
+# without a preset (CFGCODEC_WERROR off) does not, so a packager's newer
+# compiler does not stop the build on a new warning. On top of the preset come the folder
 # given here (BUILD=... and the like), the options below that only make can
 # know, and last the user's CMAKE_ARGS (WINDOWS_CMAKE_ARGS for Windows).
 

@@ -61,35 +61,46 @@ DEB_FILE = $(DIST)/cfgcodec_$(PROJECT_VERSION)_$(DEB_ARCH).deb
 
 # The tests `make check` leaves out: the slow and the special ones (fault
 # injection, fuzzing, Valgrind, a real X server, Wine). What remains takes
-# about ten seconds.
+# about ten seconds. (The test preset `check` of CMakePresets.json leaves out
+# the same labels.)
 CHECK_EXCLUDE := fault|fuzz|memcheck|xvfb|wine
 
-# The cmake arguments of each build folder. They are recursive variables so
-# that dpkg-buildflags, installed by the package target's own prerequisite,
-# is asked only when that folder is configured. Every build of ours treats
-# warnings as errors; a plain cmake configure (CFGCODEC_WERROR off) does not,
-# so a packager's newer compiler does not stop the build on a new warning.
-WERROR_ARG   = -DCFGCODEC_WERROR=ON
-PLAIN_ARGS   = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_BENCH=OFF $(WERROR_ARG) $(CMAKE_ARGS)
-ASAN_ARGS    = -DCMAKE_BUILD_TYPE=Debug -DCFGCODEC_SANITIZE=ON $(WERROR_ARG) $(CMAKE_ARGS)
-FUZZ_ARGS    = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCFGCODEC_FUZZ=ON \
-               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_BUILD_BENCH=OFF $(WERROR_ARG) $(CMAKE_ARGS)
-GUI_ARGS     = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_TESTS=OFF -DCFGCODEC_BUILD_BENCH=OFF -DCFGCODEC_BUILD_CLI=OFF \
-               $(WERROR_ARG) $(CMAKE_ARGS)
-BENCH_ARGS   = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCFGCODEC_BUILD_BENCH=ON -DCFGCODEC_BUILD_TESTS=OFF \
-               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_SANITIZE=OFF $(WERROR_ARG) $(CMAKE_ARGS)
+# Each build folder is configured by the configure preset of the same name in
+# CMakePresets.json (plain, asan, fuzz, gui, bench, package, windows), which
+# holds its cache options; every one of them treats warnings as errors
+# (-DCFGCODEC_WERROR=ON, in the hidden base preset), while a cmake configure
+# without a preset (CFGCODEC_WERROR off) does not, so a packager's newer
+# compiler does not stop the build on a new warning. On top of the preset come the folder
+# given here (BUILD=... and the like), the options below that only make can
+# know, and last the user's CMAKE_ARGS (WINDOWS_CMAKE_ARGS for Windows).
+
+# Shell words: '$(1)' with every quote in it escaped, for one argument.
+quote = '$(subst ','\'',$(1))'
+# Non-empty when $(1) and $(2) are the same text.
+eq = $(and $(findstring x$(1),x$(2)),$(findstring x$(2),x$(1)))
+
 # Debian's hardening flags (fortified functions, stack protector, full RELRO,
-# immediate binding), as a Debian build of the package would use them.
+# immediate binding), as a Debian build of the package would use them. A
+# recursive variable, so that dpkg-buildflags, installed by the package
+# target's own prerequisite, is asked only when that folder is configured.
 PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
-PACKAGE_ARGS = -DCMAKE_BUILD_TYPE=Release -DCFGCODEC_BUILD_TESTS=OFF -DCFGCODEC_BUILD_BENCH=OFF \
-               -DCMAKE_INSTALL_PREFIX=/usr $(WERROR_ARG) \
-               "-DCMAKE_CXX_FLAGS=$(shell $(PACKAGE_FLAGS) CPPFLAGS) $(shell $(PACKAGE_FLAGS) CXXFLAGS)" \
-               "-DCMAKE_EXE_LINKER_FLAGS=$(shell $(PACKAGE_FLAGS) LDFLAGS)" $(CMAKE_ARGS)
-WINDOWS_ARGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-               -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
-               -DCFGCODEC_WINDOWS_DEPS:PATH=$(abspath $(WINDOWS_DEPS_PREFIX)) \
-               -DCFGCODEC_WINEPREFIX:PATH=$(WINE_PREFIX) \
-               -DCFGCODEC_BUILD_GUI=OFF -DCFGCODEC_BUILD_BENCH=OFF $(WERROR_ARG) $(WINDOWS_CMAKE_ARGS)
+PACKAGE_ARGS = $(call quote,-DCMAKE_CXX_FLAGS=$(shell $(PACKAGE_FLAGS) CPPFLAGS) $(shell $(PACKAGE_FLAGS) CXXFLAGS)) \
+               $(call quote,-DCMAKE_EXE_LINKER_FLAGS=$(shell $(PACKAGE_FLAGS) LDFLAGS))
+# The windows preset finds GoogleTest and CLI11 in build-windows/deps and runs
+# Wine in build-windows/wine-prefix; other folders are passed on.
+WINDOWS_ARGS = $(if $(call eq,$(abspath $(WINDOWS_DEPS_PREFIX)),$(CURDIR)/build-windows/deps),, \
+                 $(call quote,-DCFGCODEC_WINDOWS_DEPS:PATH=$(abspath $(WINDOWS_DEPS_PREFIX)))) \
+               $(if $(call eq,$(WINE_PREFIX),$(CURDIR)/build-windows/wine-prefix),, \
+                 $(call quote,-DCFGCODEC_WINEPREFIX:PATH=$(WINE_PREFIX)))
+
+# The folder each configure preset builds in when no other is given.
+PRESET_FOLDER_plain   := build
+PRESET_FOLDER_asan    := build-asan
+PRESET_FOLDER_fuzz    := build-fuzz
+PRESET_FOLDER_gui     := build-gui
+PRESET_FOLDER_bench   := build-bench
+PRESET_FOLDER_package := build-package
+PRESET_FOLDER_windows := build-windows
 
 .DEFAULT_GOAL := help
 .PHONY: help deps deps-run deps-package deps-windows configure build check run install test test-asan \
@@ -122,21 +133,37 @@ define install-missing
 	fi
 endef
 
-# Configures the build folder $(1) with the cmake arguments $(2) unless it
-# was configured with exactly these before: they are kept in
-# $(1)/.configure-args once cmake has succeeded with them, and cmake runs again
-# when they differ or CMakeCache.txt is gone. (The build itself reruns cmake
-# whenever a CMakeLists.txt changes.)
-quote = '$(subst ','\'',$(1))'
+# Configures the build folder $(1) by the configure preset $(2), with the
+# shell words $(3) (quoted already) and then the user's cmake options $(4) on
+# top, unless it was configured with exactly these before: they and the hash
+# of CMakePresets.json are kept in $(1)/.configure-args once cmake has
+# succeeded with them, and cmake runs again when they differ (an edited preset
+# file too) or CMakeCache.txt is gone. (The build itself reruns cmake whenever
+# a CMakeLists.txt changes.) The user's options come as $(value ...), so make
+# expands nothing in them either, and are split into words as the shell would
+# split them, quotes and backslashes included, by xargs, which runs nothing:
+# no $(...), no variables, no globs; no shell ever parses them.
 define configure-once
-	@args=$(call quote,-S . -B $(1) -G Ninja $(strip $(2))); stamp='$(1)/.configure-args'; \
-	if [ -f '$(1)/CMakeCache.txt' ] && [ "$$(cat "$$stamp" 2>/dev/null)" = "$$args" ]; then \
-	  echo "$(1): configured already with these options"; \
+	@set -- --preset $(call quote,$(2)) -B $(call quote,$(1)) $(3); \
+	user_words=$$(printf '%s\n' $(call quote,$(4)) | xargs -r printf '%s\n') || { \
+	  echo "cmake options that cannot be split into words: "$(call quote,$(4)) >&2; exit 1; }; \
+	IFS=$$(printf '\nx'); IFS=$${IFS%x}; set -f; set -- "$$@" $$user_words; set +f; unset IFS; \
+	presets=$$(sha256sum CMakePresets.json) || exit 1; \
+	text=$$(printf '%s\n' "$$presets" "$$@"); stamp=$(call quote,$(1)/.configure-args); \
+	if [ -f $(call quote,$(1)/CMakeCache.txt) ] && [ "$$(cat "$$stamp" 2>/dev/null)" = "$$text" ]; then \
+	  echo $(call quote,$(1): configured already with these options); \
 	else \
-	  rm -f "$$stamp"; echo "cmake $$args"; \
-	  eval "cmake $$args" && printf '%s\n' "$$args" > "$$stamp"; \
+	  rm -f "$$stamp"; line=cmake; \
+	  for a; do case $$a in *[!A-Za-z0-9_./:=+,-]*|'') line="$$line '$$a'" ;; *) line="$$line $$a" ;; esac; done; \
+	  echo "$$line"; \
+	  cmake "$$@" && printf '%s\n' "$$text" > "$$stamp"; \
 	fi
 endef
+
+# Builds the folder $(1) of the configure preset $(2): by the build preset of
+# that name when $(1) is the preset's own folder (CMake 3.25 cannot point a
+# build preset at another), by the folder otherwise.
+cmake-build = $(if $(call eq,$(1),$(PRESET_FOLDER_$(2))),cmake --build --preset $(2),cmake --build $(call quote,$(1)))
 
 ## Install the Debian packages the build and every test need (as root)
 deps:
@@ -154,11 +181,11 @@ deps-windows:
 
 ## Configure the plain build in build/ (again only when its options change)
 configure: deps
-	$(call configure-once,$(BUILD),$(PLAIN_ARGS))
+	$(call configure-once,$(BUILD),plain,,$(value CMAKE_ARGS))
 
 ## Build everything in build/: libraries, programs, tests
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	$(call cmake-build,$(BUILD),plain) -j $(JOBS)
 
 ## Run the fast unit tests of the plain build (seconds)
 check: build
@@ -166,8 +193,8 @@ check: build
 
 ## Build the window program alone (build-gui/) and open it on this desktop
 run: deps-run
-	$(call configure-once,$(GUI_BUILD),$(GUI_ARGS))
-	cmake --build $(GUI_BUILD) -j $(JOBS) --target cfgcodec-gui
+	$(call configure-once,$(GUI_BUILD),gui,,$(value CMAKE_ARGS))
+	$(call cmake-build,$(GUI_BUILD),gui) -j $(JOBS) --target cfgcodec-gui
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "No desktop to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)."; \
 	  exit 1; \
@@ -180,8 +207,8 @@ install: build
 
 ## Build in build-asan/ and run every test under ASan and UBSan
 test-asan: deps
-	$(call configure-once,$(ASAN_BUILD),$(ASAN_ARGS))
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(call configure-once,$(ASAN_BUILD),asan,,$(value CMAKE_ARGS))
+	$(call cmake-build,$(ASAN_BUILD),asan) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest -j $(JOBS) --output-on-failure
 
 ## Run every test of the plain build
@@ -190,8 +217,8 @@ test-plain: build
 
 # The libFuzzer targets of tests/fuzz need clang, so they get their own folder.
 fuzz-build: deps
-	$(call configure-once,$(FUZZ_BUILD),$(FUZZ_ARGS))
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	$(call configure-once,$(FUZZ_BUILD),fuzz,,$(value CMAKE_ARGS))
+	$(call cmake-build,$(FUZZ_BUILD),fuzz) -j $(JOBS)
 
 # A few seconds of each fuzz target over its seed corpus, as part of `make test`.
 ## Run each fuzz target for a few seconds (build-fuzz/, clang)
@@ -212,8 +239,8 @@ fuzz: fuzz-build
 # files against cp -r (bench/files.sh, which runs bench/many.sh), in a build
 # folder of their own. Figures and method: bench/README.md.
 bench-build: deps
-	$(call configure-once,$(BENCH_BUILD),$(BENCH_ARGS))
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	$(call configure-once,$(BENCH_BUILD),bench,,$(value CMAKE_ARGS))
+	$(call cmake-build,$(BENCH_BUILD),bench) -j $(JOBS)
 
 ## Build the benchmarks in build-bench/ and run them (many minutes)
 bench: bench-build
@@ -240,8 +267,8 @@ test: test-asan
 ## Build and check the Debian package dist/cfgcodec_<version>_<arch>.deb (build-package/)
 package: deps-package
 	@[ -n "$(PROJECT_VERSION)" ] || { echo "package: no project version found in CMakeLists.txt" >&2; exit 1; }
-	$(call configure-once,$(PACKAGE_BUILD),$(PACKAGE_ARGS))
-	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	$(call configure-once,$(PACKAGE_BUILD),package,$(PACKAGE_ARGS),$(value CMAKE_ARGS))
+	$(call cmake-build,$(PACKAGE_BUILD),package) -j $(JOBS)
 	rm -f $(PACKAGE_BUILD)/*.deb
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 	bash tests/package/check-deb.sh $(PACKAGE_BUILD)/$(notdir $(DEB_FILE)) $(PROJECT_VERSION)
@@ -266,24 +293,24 @@ package-check: package
 # GoogleTest and CLI11 for Windows go to $(WINDOWS_DEPS_PREFIX) once.
 ## Cross-build the Windows programs and tests in build-windows/
 windows-build: deps-windows
-	sh cmake/windows-deps.sh $(WINDOWS_DEPS_PREFIX)
-	$(call configure-once,$(WINDOWS_BUILD),$(WINDOWS_ARGS))
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	sh scripts/windows/windows-deps.sh $(WINDOWS_DEPS_PREFIX)
+	$(call configure-once,$(WINDOWS_BUILD),windows,$(WINDOWS_ARGS),$(value WINDOWS_CMAKE_ARGS))
+	$(call cmake-build,$(WINDOWS_BUILD),windows) -j $(JOBS)
 
 # The tests labelled `wine`, each run under 64-bit Wine. The wineserver is
-# booted before CTest and stopped after it (see cmake/wine-session.sh for why);
-# a machine that cannot run Wine at all skips them with one line.
+# booted before CTest and stopped after it (see scripts/windows/wine-session.sh
+# for why); a machine that cannot run Wine at all skips them with one line.
 ## Run the Windows test suite under Wine
 test-wine: windows-build
-	@reason=$$(sh cmake/wine-session.sh start --wineprefix=$(WINE_PREFIX) 2>&1); status=$$?; \
+	@reason=$$(sh scripts/windows/wine-session.sh start --wineprefix=$(WINE_PREFIX) 2>&1); status=$$?; \
 	if [ $$status = 3 ]; then \
 	  echo "test-wine: skipped, this machine cannot run 64-bit Wine: $$reason"; exit 0; \
 	elif [ $$status != 0 ]; then \
 	  echo "$$reason" >&2; exit $$status; \
 	fi; \
-	trap 'sh cmake/wine-session.sh stop --wineprefix=$(WINE_PREFIX); exit 130' INT TERM; \
+	trap 'sh scripts/windows/wine-session.sh stop --wineprefix=$(WINE_PREFIX); exit 130' INT TERM; \
 	(cd $(WINDOWS_BUILD) && ctest -L wine --no-tests=error -j $(JOBS) --output-on-failure); status=$$?; \
-	sh cmake/wine-session.sh stop --wineprefix=$(WINE_PREFIX); \
+	sh scripts/windows/wine-session.sh stop --wineprefix=$(WINE_PREFIX); \
 	exit $$status
 
 # dist/cfgcodec-<version>-windows-x86_64.zip: what the install rules put in
@@ -294,7 +321,7 @@ test-wine: windows-build
 ## Build the Windows zip and installer in dist/
 windows: windows-build
 	@[ -n "$(PROJECT_VERSION)" ] || { echo "windows: no project version found in CMakeLists.txt" >&2; exit 1; }
-	sh cmake/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip README.md \
+	sh scripts/windows/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip README.md \
 	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64-setup.exe
 
 # The default build folders and dist/ inside this file's folder, by fixed

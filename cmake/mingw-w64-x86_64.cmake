@@ -1,16 +1,16 @@
 # Toolchain for cross-building 64-bit Windows programs on Debian with MinGW-w64
 # (posix-threads GCC 12, so std::thread and std::mutex exist), fully static, and
-# running them under Wine through cmake/wine-run.sh wherever CMake runs a built
-# program (add_test, gtest_discover_tests, try_run).
+# running them under Wine through scripts/windows/wine-run.sh wherever CMake
+# runs a built program (add_test, gtest_discover_tests, try_run).
 #
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 #         -DCFGCODEC_WINDOWS_DEPS=$PWD/build-windows/deps
 #
 # CFGCODEC_WINDOWS_DEPS (cache variable, or the environment variable of that
-# name) is the prefix cmake/windows-deps.sh fills with GoogleTest and CLI11 built
-# or copied for Windows. CFGCODEC_WINEPREFIX is the Wine prefix the tests run in
-# (default: wine-prefix in the build folder; the environment variable of that
-# name overrides it when the tests run).
+# name) is the prefix scripts/windows/windows-deps.sh fills with GoogleTest and
+# CLI11 built or copied for Windows. CFGCODEC_WINEPREFIX is the Wine prefix the
+# tests run in (default: wine-prefix in the build folder; the environment
+# variable of that name overrides it when the tests run).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_SYSTEM_VERSION 10.0)
@@ -37,7 +37,7 @@ if(NOT DEFINED CFGCODEC_WINDOWS_DEPS AND DEFINED ENV{CFGCODEC_WINDOWS_DEPS})
 endif()
 if(CFGCODEC_WINDOWS_DEPS)
   set(CFGCODEC_WINDOWS_DEPS "${CFGCODEC_WINDOWS_DEPS}" CACHE PATH
-      "Prefix with GoogleTest and CLI11 for Windows (cmake/windows-deps.sh)")
+      "Prefix with GoogleTest and CLI11 for Windows (scripts/windows/windows-deps.sh)")
 endif()
 
 if(NOT CFGCODEC_WINEPREFIX)
@@ -68,5 +68,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(ZLIB_USE_STATIC_LIBS ON)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;--wineprefix=${CFGCODEC_WINEPREFIX}")
+# wine-run.sh lives with the other Wine scripts in scripts/windows, beside
+# this folder (which holds CMake files only).
+get_filename_component(_cfgcodec_wine_run "${CMAKE_CURRENT_LIST_DIR}/../scripts/windows/wine-run.sh" ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${_cfgcodec_wine_run};--wineprefix=${CFGCODEC_WINEPREFIX}")

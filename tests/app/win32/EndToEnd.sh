@@ -81,7 +81,7 @@ xvfb_pid=$!
 read -r -t 20 display <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$display"
 wine_wait_for_earlier_desktops 30 || fail "an earlier Wine desktop process did not end"
-wine_join "$source_dir/cmake/wine-session.sh"
+wine_join "$source_dir/scripts/windows/wine-session.sh"
 
 app=$work/app run=$work/run
 mkdir "$app" "$run"

@@ -48,7 +48,7 @@ key_exists() {
   wine_run reg query "$1" </dev/null >/dev/null 2>&1
 }
 
-wine_join "$source_dir/cmake/wine-session.sh"
+wine_join "$source_dir/scripts/windows/wine-session.sh"
 # A run that was killed may have left its installation behind.
 if [[ -e $install_dir ]] || key_exists "$uninstall_key"; then
   echo "note: removing an installation left by an earlier run"
@@ -57,7 +57,7 @@ fi
 
 # --- Package the build folder -----------------------------------------------
 name=cfgcodec-$version-windows-x86_64
-sh "$source_dir/cmake/windows-package.sh" "$build_dir" "$work/$name.zip" "$source_dir/README.md" \
+sh "$source_dir/scripts/windows/windows-package.sh" "$build_dir" "$work/$name.zip" "$source_dir/README.md" \
   "$work/$name-setup.exe" >"$work/package.log" 2>&1 || fail "packaging failed: $(cat "$work/package.log")"
 mkdir "$work/zip"
 (cd "$work/zip" && unzip -q "../$name.zip") || fail "the zip does not unpack"

@@ -23,13 +23,14 @@ wait_until() {
   done
 }
 
-# shellcheck source=../../../cmake/wine-env.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../../cmake/wine-env.sh"
+# shellcheck source=../../../scripts/windows/wine-env.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/windows/wine-env.sh"
 
 # wine_setup PREFIX: the environment every Wine call of the test runs in, and
-# `prefix`. CFGCODEC_WINEPREFIX wins over PREFIX, as in cmake/wine-run.sh. No
-# debug chatter, no offers to install Mono or Gecko, and no menu entries on
-# the Linux desktop for the shortcuts an installer makes.
+# `prefix`. CFGCODEC_WINEPREFIX wins over PREFIX, as in
+# scripts/windows/wine-run.sh. No debug chatter, no offers to install Mono or
+# Gecko, and no menu entries on the Linux desktop for the shortcuts an
+# installer makes.
 wine_setup() {
   wine_choose_prefix WineTest.sh "$1" 1
   wine_export_environment "winemenubuilder.exe=d"
@@ -39,8 +40,9 @@ wine_setup() {
 # wine_join SESSION_SCRIPT: makes sure a wineserver runs for the prefix before
 # the first program starts. A server that a program of this script started
 # would keep this script's pipes open (command substitutions, CTest's output)
-# and hang them, so a missing one is booted detached by cmake/wine-session.sh,
-# and stopped again by wine_leave. `wineserver -w` blocks while a server runs.
+# and hang them, so a missing one is booted detached by
+# scripts/windows/wine-session.sh, and stopped again by wine_leave.
+# `wineserver -w` blocks while a server runs.
 wine_join() {
   wine_booted=""
   if timeout 1 "$wine_server" -w </dev/null >/dev/null 2>&1; then

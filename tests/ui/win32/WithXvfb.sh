@@ -5,7 +5,7 @@
 #
 #   WithXvfb.sh COMMAND [ARGS...]
 set -u
-. "$(dirname "$0")/../../../cmake/wine-env.sh"
+. "$(dirname "$0")/../../../scripts/windows/wine-env.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-xvfb-XXXXXX") || exit 125
 xvfb_pid=

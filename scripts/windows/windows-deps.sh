@@ -24,7 +24,8 @@ case $1 in
   *) prefix=$PWD/$1 ;;
 esac
 here=$(cd "$(dirname "$0")" && pwd)
-toolchain=$here/mingw-w64-x86_64.cmake
+# The toolchain file stays with the CMake files, two folders up.
+toolchain=$(cd "$here/../../cmake" && pwd)/mingw-w64-x86_64.cmake
 
 # What the prefix was made from; any change rebuilds it.
 stamp_text=$(

@@ -1,5 +1,5 @@
 # Sourced by wine-run.sh, wine-session.sh and the Windows window tests
-# (tests/app/wine/WineTest.sh): the one Wine prefix they all use and the
+# (tests/app/win32/WineTest.sh): the one Wine prefix they all use and the
 # environment every Wine program of the build runs in. POSIX sh.
 
 wine_loader=/usr/lib/wine/wine64

@@ -60,10 +60,10 @@ DEB_ARCH = $(shell dpkg --print-architecture)
 DEB_FILE = $(DIST)/cfgcodec_$(PROJECT_VERSION)_$(DEB_ARCH).deb
 
 # The tests `make check` leaves out: the slow and the special ones (fault
-# injection, fuzzing, Valgrind, a real X server, Wine). What remains takes
-# about ten seconds. (The test preset `check` of CMakePresets.json leaves out
-# the same labels.)
-CHECK_EXCLUDE := fault|fuzz|memcheck|xvfb|wine
+# injection, fuzzing, Valgrind, many processes at once, a real X server,
+# Wine). What remains takes about ten seconds. (The test preset `check` of
+# CMakePresets.json leaves out the same labels.)
+CHECK_EXCLUDE := fault|fuzz|memcheck|stress|xvfb|wine
 
 # Each build folder is configured by the configure preset of the same name in
 # CMakePresets.json (plain, asan, fuzz, gui, bench, package, windows), which

@@ -17,6 +17,17 @@ std::string TemporaryNames::Next(std::string_view folder) {
   return JoinPath(folder, name);
 }
 
+bool IsTemporaryName(std::string_view name) {
+  constexpr std::string_view kPrefix = ".cfgcodec-", kSuffix = ".tmp";
+  constexpr std::size_t kDigits = 16;
+  if (name.size() != kPrefix.size() + kDigits + kSuffix.size() || !name.starts_with(kPrefix) ||
+      !name.ends_with(kSuffix))
+    return false;
+  for (const char c : name.substr(kPrefix.size(), kDigits))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 std::string TemporaryNames::Next(std::string_view folder, std::string_view prefix, std::string_view suffix) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);

@@ -1,6 +1,7 @@
 // Temporary files on POSIX: unnamed files (O_TMPFILE), owner-only named files
 // in their place where a filesystem has none, mkostemps' private files, and
 // the table of named temporary files that SIGINT, SIGTERM and SIGHUP remove.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,8 +13,12 @@
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <set>
 #include <mutex>
 
+#include "cfgcodec/platform/FileLocks.h"
+#include "cfgcodec/platform/FileLocksPosix.h"
 #include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/platform/SystemError.h"
 #include "cfgcodec/platform/TemporaryFiles.h"
@@ -50,6 +55,43 @@ bool NameUnnamedFile(int fd, const std::string& path) {
   if (errno == EEXIST) return false;
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+void RemoveLeftoverTemporaryFiles(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  {
+    const std::lock_guard<std::mutex> hold(mutex);
+    if (!swept.insert(folder).second) return;
+  }
+  const FileHandle directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.valid()) return;
+  // A second descriptor for the listing: closedir closes the one it reads.
+  const int listed = ::dup(directory.get());
+  if (listed < 0) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listed), ::closedir);
+  if (!entries) {
+    ::close(listed);
+    return;
+  }
+  const uid_t self = ::geteuid();
+  while (const dirent* entry = ::readdir(entries.get())) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    struct stat seen {};
+    if (::fstatat(directory.get(), entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
+        seen.st_uid != self)
+      continue;
+    const FileHandle file(::openat(directory.get(), entry->d_name,
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Held: a live run's. Taken: nobody's; still the file at the name, it goes.
+    if (!file.valid() || TryLockExclusive(file.get()) != LockAttempt::Taken) continue;
+    FileIdentity held;
+    struct stat now {};
+    if (IdentityOf(file.get(), held) &&
+        ::fstatat(directory.get(), entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.SameFile(IdentityFromStat(now)))
+      ::unlinkat(directory.get(), entry->d_name, 0);
+  }
 }
 
 std::optional<std::string> CreatePrivateFile(const std::string& folder, const std::string& prefix,

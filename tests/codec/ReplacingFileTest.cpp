@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/mount.h>
@@ -672,6 +673,77 @@ TEST(InterruptedBatch, RemovesEveryNamedTemporaryFile) {
   if (!outcome.available) GTEST_SKIP() << outcome.failure;
   EXPECT_EQ(outcome.failure, "");
 }
+
+// What a killed run left: the first replacement in the folder removes the
+// temporary files of ours that nobody holds, and nothing else.
+enum class Planted { File, HeldFile, OtherUsersFile, Link, Folder };
+
+struct LeftoverCase {
+  const char* name;
+  const char* entry;
+  Planted planted;
+  bool replaceExisting;  // else the run only creates a new output there
+  bool removed;
+};
+
+class Leftovers : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(Leftovers, GoWhenNobodyHoldsThem) {
+  const LeftoverCase& c = GetParam();
+  if (c.planted == Planted::OtherUsersFile && ::geteuid() != 0) GTEST_SKIP() << "needs root to plant";
+  TempDir dir;
+  const std::string output = dir.file("out.ini"), entry = dir.file(c.entry);
+  if (c.replaceExisting) WriteBytes(output, kOld);
+  int held = -1;
+  switch (c.planted) {
+    case Planted::File:
+    case Planted::HeldFile:
+    case Planted::OtherUsersFile:
+      WriteBytes(entry, kOld);
+      break;
+    case Planted::Link:
+      WriteBytes(dir.file("target"), kOld);
+      ASSERT_EQ(::symlink("target", entry.c_str()), 0);
+      break;
+    case Planted::Folder:
+      fs::create_directory(entry);
+      break;
+  }
+  if (c.planted == Planted::OtherUsersFile) {
+    ASSERT_EQ(::chown(entry.c_str(), 65534, 65534), 0);
+  }
+  if (c.planted == Planted::HeldFile) {
+    // A live run's: it holds the lock while the file exists.
+    held = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  }
+
+  ReplacingFile file;
+  const Bytes some = RandomBytes(100, 8);
+  ASSERT_TRUE(file.Open(output.c_str()) && file.Write(some.data(), some.size()) && file.Commit()) << file.error();
+  EXPECT_EQ(ReadBytes(output), some);
+  struct stat st {};
+  EXPECT_EQ(::lstat(entry.c_str(), &st) != 0, c.removed) << EntriesText(dir.entries());
+  if (c.planted == Planted::Link) {
+    EXPECT_EQ(ReadBytes(dir.file("target")), kOld);
+  }
+  if (held >= 0) ::close(held);
+}
+
+const LeftoverCase kLeftoverCases[] = {
+    {"a_killed_runs_file", ".cfgcodec-0123456789abcdef.tmp", Planted::File, true, true},
+    {"a_live_runs_file", ".cfgcodec-0123456789abcdef.tmp", Planted::HeldFile, true, false},
+    {"only_a_replacement_looks", ".cfgcodec-0123456789abcdef.tmp", Planted::File, false, false},
+    {"another_users_file", ".cfgcodec-0123456789abcdef.tmp", Planted::OtherUsersFile, true, false},
+    {"a_link", ".cfgcodec-0123456789abcdef.tmp", Planted::Link, true, false},
+    {"a_folder", ".cfgcodec-0123456789abcdef.tmp", Planted::Folder, true, false},
+    {"not_hexadecimal", ".cfgcodec-0123456789abcdeg.tmp", Planted::File, true, false},
+    {"too_short", ".cfgcodec-0123.tmp", Planted::File, true, false},
+    {"capital_digits", ".cfgcodec-0123456789ABCDEF.tmp", Planted::File, true, false},
+    {"not_hidden", "cfgcodec-0123456789abcdef.tmp", Planted::File, true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, Leftovers, ::testing::ValuesIn(kLeftoverCases), CaseName<LeftoverCase>);
 
 // A private copy is owner-only whatever stood at its name and whatever the
 // umask, and replaces a planted file instead of reusing it.

@@ -228,6 +228,9 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
 }
 
 bool ReplacingFile::PrepareOverExisting(const std::string& folder) {
+  // A run killed between naming its new file and the rename left that file
+  // here; the first replacement of this run in the folder removes it.
+  platform::RemoveLeftoverTemporaryFiles(folder);
   // Only a file the caller could open for writing is replaced. The open is
   // the test (it knows ACLs, read-only mounts and immutable files) and, not
   // truncating, changes nothing; root passes it as it passes any open.
@@ -250,10 +253,14 @@ bool ReplacingFile::PrepareOverExisting(const std::string& folder) {
     const bool refused = !unnamed.valid() && (errno == EACCES || errno == EPERM || errno == EROFS);
     if (!unnamed.valid() && !refused && !platform::NoUnnamedFiles(errno)) return Fail();
     if (!refused) {
-      if (unnamed.valid())
+      if (unnamed.valid()) {
         handle_ = std::move(unnamed);
-      else if (!CreateTemporary(folder))
+        // Named at the commit: locked from now, so that no other run takes
+        // it for a leftover while it has a name.
+        if (!platform::LockExclusive(handle_.get())) return Fail();
+      } else if (!CreateTemporary(folder)) {
         return false;
+      }
       // The existing file stays open: the commit locks it.
       if (CarryOver(existing_.get(), st, handle_.get())) return true;
       // The new file cannot be what the old one was: start over in place.
@@ -279,21 +286,34 @@ bool ReplacingFile::CreateTemporary(const std::string& folder) {
   FileHandle unnamed = platform::OpenNameableUnnamedFile(folder);
   if (unnamed.valid()) {
     handle_ = std::move(unnamed);
-    return true;
+    // A new output is linked under its own name and never has another; any
+    // other file is named at the commit and is locked for as long as it lives
+    // (see RemoveLeftoverTemporaryFiles).
+    return newTarget_ || platform::LockExclusive(handle_.get()) || Fail();
   }
   if (!platform::NoUnnamedFiles(errno)) return Fail();
   platform::TemporaryNames names;
   for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
     std::string candidate = names.Next(folder);
-    const int fd =
-        ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      handle_ = FileHandle(fd);
-      tempPath_ = std::move(candidate);
-      tempSlot_ = platform::RegisterForCleanup(tempPath_);
-      return true;
+    FileHandle file(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file.valid()) {
+      if (errno != EEXIST) return Fail();
+      continue;
     }
-    if (errno != EEXIST) return Fail();
+    // Between the open and the lock another run may have taken the file for
+    // a leftover and removed it: then it is no longer at its name, and
+    // another is made.
+    platform::FileIdentity made, named;
+    if (!platform::LockExclusive(file.get()) || !platform::IdentityOf(file.get(), made)) {
+      const int error = errno;
+      ::unlink(candidate.c_str());
+      return Refuse(error);
+    }
+    if (!platform::IdentityAt(candidate, named) || !named.SameFile(made)) continue;
+    handle_ = std::move(file);
+    tempPath_ = std::move(candidate);
+    tempSlot_ = platform::RegisterForCleanup(tempPath_);
+    return true;
   }
   return Fail();
 }

@@ -37,6 +37,9 @@ class TemporaryNames {
   std::mt19937_64 random_;
 };
 
+// Whether `name` (no folder) is one TemporaryNames::Next gives.
+bool IsTemporaryName(std::string_view name);
+
 // A new file for reading and writing in `folder`, readable by its owner only,
 // that has no name: nothing is left of it however the process ends. Where the
 // filesystem cannot make one, a named file is made and removed at once.

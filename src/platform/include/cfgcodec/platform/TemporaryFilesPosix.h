@@ -22,6 +22,14 @@ bool NoUnnamedFiles(int error);
 // EEXIST when something else has that name.
 bool NameUnnamedFile(int fd, const std::string& path);
 
+// Removes from `folder` the temporary files a killed run of ours left there:
+// regular files with our temporary names (IsTemporaryName), of this process's
+// user, that no live run holds locked. Every run holds the lock of each of
+// its temporary files that has, or may get, a name, for as long as the file
+// exists (LockExclusive). Looks at each folder once per process; what cannot
+// be removed stays, unreported.
+void RemoveLeftoverTemporaryFiles(const std::string& folder);
+
 // Arms the removal of the named temporary file at `path` should SIGINT,
 // SIGTERM or SIGHUP end the process (unless the program ignores or handles
 // that signal itself), however many are armed at once. Returns the slot to

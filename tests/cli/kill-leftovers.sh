@@ -26,9 +26,11 @@ temporaries() { find files -maxdepth 1 -name '.cfgcodec-*' | wc -l; }
 
 left_by_kills=0 failures=0
 for ((round = 0; round < kills; ++round)); do
-  direction=encode
-  ((round % 2)) && direction=decode
-  "$cli" "$direction" --no-sync --quiet -r --in-place files > /dev/null 2>&1 &
+  # Never encoded twice: a set on a file encoded twice would change the
+  # inner encoded bytes as if they were text.
+  command=(encode --skip-encoded)
+  ((round % 2)) && command=(decode)
+  "$cli" "${command[@]}" --no-sync --quiet -r --in-place files > /dev/null 2>&1 &
   pid=$!
   sleep "0.0$((RANDOM % 40 + 5))"
   kill -KILL "$pid" 2> /dev/null

@@ -21,6 +21,11 @@ TEST(TemporaryNames, AreFreshNamesOfTheirPatternInTheFolder) {
   EXPECT_EQ(FolderPart(first), JoinPath("dir", ""));
   EXPECT_TRUE(std::regex_match(std::string(NamePart(first)), std::regex(R"(\.cfgcodec-[0-9a-f]{16}\.tmp)"))) << first;
   EXPECT_NE(names.Next("dir"), first);
+  // What a sweep of leftovers takes for ours is exactly what the names are.
+  EXPECT_TRUE(IsTemporaryName(NamePart(first))) << first;
+  for (const char* name : {".cfgcodec-0123456789ABCDEF.tmp", ".cfgcodec-0123.tmp", "cfgcodec-0123456789abcdef.tmp",
+                           ".cfgcodec-0123456789abcdef.tmp~", ".cfgcodec-0123456789abcdeg.tmp"})
+    EXPECT_FALSE(IsTemporaryName(name)) << name;
 
   const std::string lettered = names.Next("dir", "edit-", ".ini");
   EXPECT_TRUE(std::regex_match(std::string(NamePart(lettered)), std::regex(R"(edit-[A-Za-z0-9]{6}\.ini)")))

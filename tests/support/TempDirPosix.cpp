@@ -1,4 +1,5 @@
 // The scratch folder and the few system calls the tests need, on POSIX.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -59,5 +60,7 @@ void MakePipe(int fds[2]) {
 }
 
 void CloseDescriptor(int fd) { ::close(fd); }
+
+int OpenExistingFile(const std::filesystem::path& path) { return ::open(path.c_str(), O_RDWR | O_CLOEXEC); }
 
 std::filesystem::path LongPath(const std::filesystem::path& path) { return path; }

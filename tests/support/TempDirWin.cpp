@@ -72,6 +72,10 @@ void MakePipe(int fds[2]) {
 
 void CloseDescriptor(int fd) { ::_close(fd); }
 
+int OpenExistingFile(const std::filesystem::path& path) {
+  return ::_wopen(path.wstring().c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+}
+
 std::filesystem::path LongPath(const std::filesystem::path& path) {
   return std::filesystem::path(L"\\\\?\\" + std::filesystem::absolute(path).wstring());
 }

@@ -29,6 +29,10 @@ void UnsetEnvironment(const std::string& name);
 void MakePipe(int fds[2]);
 void CloseDescriptor(int fd);
 
+// An existing file opened for reading and writing, shared with every other
+// opener, as a descriptor of FileIo.h; -1 when it cannot be opened.
+int OpenExistingFile(const std::filesystem::path& path);
+
 // `path` in the form the system's file functions take at any length: itself
 // on POSIX, with the \\?\ prefix on Windows, where std::filesystem fails on
 // paths past 260 characters otherwise.

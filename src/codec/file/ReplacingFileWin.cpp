@@ -184,8 +184,8 @@ bool ReplacingFile::Publish() {
 
 bool ReplacingFile::ExpectIfInput(int inputFd) {
   platform::FileIdentity input, target;
-  if (!platform::IdentityAt(target_, target)) return true;  // a new output is nobody's input
-  if (!platform::IdentityOf(inputFd, input)) return Fail();
+  // A new output is nobody's input, and a pipe has no file identity.
+  if (!platform::IdentityAt(target_, target) || !platform::IdentityOf(inputFd, input)) return true;
   if (input.SameFile(target)) Expect({true, input});
   return true;
 }

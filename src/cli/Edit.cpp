@@ -16,6 +16,7 @@
 #include "Editor.h"
 #include "ExitStatus.h"
 #include "FileText.h"
+#include "MemoryGuard.h"
 #include "Messages.h"
 #include "cfgcodec/platform/Files.h"
 #include "cfgcodec/platform/Paths.h"
@@ -132,9 +133,7 @@ int Discard(TemporaryEdit& edit, std::ostream& err, int status) {
   return kExitFailure;
 }
 
-}  // namespace
-
-int RunEdit(const EditRequest& request, std::ostream& err) {
+int Edit(const EditRequest& request, std::ostream& err) {
   const std::string& path = request.path;
 
   // Everything that can be refused is refused before a temporary file exists.
@@ -232,6 +231,13 @@ int RunEdit(const EditRequest& request, std::ostream& err) {
     return kExitFailure;
   }
   return Discard(edit, err, kExitSuccess);
+}
+
+}  // namespace
+
+int RunEdit(const EditRequest& request, std::ostream& err) {
+  // The text is held whole: a file too large for memory fails with one line.
+  return WithinMemory(err, InputDisplayName(request.path), [&] { return Edit(request, err); });
 }
 
 }  // namespace cfgcodec

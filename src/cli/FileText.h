@@ -1,6 +1,8 @@
-// The text of a configuration file whatever its form: an encoded file is
-// decoded in memory, a plain one taken as it is. show, get, set and edit read
-// and write files through this, never through a decoded copy on disk.
+// The text of a configuration file whatever its form, streamed: an encoded
+// file is decoded on the way, a plain one taken as it is, in chunks, so show,
+// get and set need memory for a chunk and a line, not for the file, and no
+// decoded copy is ever written to disk. edit holds the whole text and writes
+// it back with WriteFileText.
 #pragma once
 
 #include <cstdint>
@@ -10,22 +12,49 @@
 
 #include "Messages.h"
 #include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/PayloadPump.h"
+#include "cfgcodec/file/TextStream.h"
 
 namespace cfgcodec {
 
-enum class TextForm { Plain, Encoded };
+// Tells one reading of a text from another: its length and CRC-32.
+struct TextFingerprint {
+  std::uint64_t length = 0;
+  std::uint32_t crc = 0;
 
-struct FileText {
-  std::vector<std::uint8_t> text;  // the plain text
-  TextForm form = TextForm::Plain;
-  TargetExpectation seen;  // the file that was read, for writing it back
+  void Add(const std::uint8_t* data, std::size_t size);
+  bool operator==(const TextFingerprint&) const = default;
 };
 
-// Reads the file at `path` ("-": `dataIn` to its end). A file with the
-// signature must decode soundly: a truncated header or a checksum mismatch is
-// a failure, never shown as plain text.
-std::optional<CliFailure> ReadFileText(const std::string& path, Stream dataIn, std::uint32_t key,
-                                       FileText& file);
+// One pass over the text of the file at `path` ("-": `dataIn` to its end),
+// handed to `sink`. A file with the signature must decode soundly, but that is
+// known only at its end: act on what `sink` saw only when this returns no
+// failure. `form`, when given, receives the file's form, and `seen` which
+// file was read (nothing for "-").
+std::optional<CliFailure> ScanFileText(const std::string& path, Stream dataIn, std::uint32_t key,
+                                       const ChunkSink& sink, TextForm* form = nullptr,
+                                       TargetExpectation* seen = nullptr);
+
+// The text of the file at `path` ("-": `dataIn`) to `sink`, only once it is
+// known sound: nothing of a damaged encoded file is handed on.
+std::optional<CliFailure> EmitFileText(const std::string& path, Stream dataIn, std::uint32_t key,
+                                       const ChunkSink& sink);
+
+// A change to a text: bytes [begin, end) replaced by `insert`.
+struct TextChange {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::string insert;
+};
+
+// Replaces the file at `path` by its text with `change` made, in `form`,
+// safely, streaming it through a temporary file. The file must still be the
+// one scanned (`seen`, its text `scanned`, of form `form`) until the new one
+// is in place: one that changed since is left as it is, the failure says so
+// and `changedMeanwhile` is set; so is one whose new text cannot be written.
+std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t key, Durability durability,
+                                         TextForm form, const TextChange& change, const TextFingerprint& scanned,
+                                         const TargetExpectation& seen, bool& changedMeanwhile);
 
 // Replaces the file at `path` with `text` in the form given (encoded with
 // `key`), safely: a failure leaves the file as it was. With `seen`, only if

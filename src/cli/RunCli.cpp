@@ -8,6 +8,7 @@
 #include "DescriptorStream.h"
 #include "Edit.h"
 #include "ExitStatus.h"
+#include "MemoryGuard.h"
 #include "Messages.h"
 #include "Settings.h"
 #include "Show.h"
@@ -219,7 +220,15 @@ int Dispatch(const std::vector<std::string>& args, const CliStreams& streams) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, const CliStreams& streams) {
-  int status = Dispatch(args, streams);
+  // The commands that work on one file at a time report running out of
+  // memory with its name (MemoryGuard.h); anything else still ends in one
+  // line and status 1 rather than an abort.
+  int status = kExitFailure;
+  try {
+    status = Dispatch(args, streams);
+  } catch (const std::bad_alloc&) {
+    ReportProblem(streams.err, kNotEnoughMemory);
+  }
   // A verdict, help or version that never arrived must not pass for success.
   if (!streams.out.flush()) {
     ReportFailure(streams.err, {kStandardOutputName,

@@ -1,5 +1,6 @@
 // The get and set subcommands: one setting of an INI file, encoded or plain,
-// read or changed in memory (see cfgcodec/ini/IniText.h for the rules).
+// read or changed as the file streams through, in memory that does not grow
+// with the file (see cfgcodec/ini/IniText.h for the rules).
 #pragma once
 
 #include <cstdint>
@@ -27,10 +28,11 @@ struct SetRequest {
   Durability durability = Durability::Durable;
 };
 
-// Sets the value and writes the file back in its form, safely; a file the
-// change leaves as it was is not written. A value or name that would change
-// the file's structure is a usage error (status 2), refused before the file
-// is read.
+// Sets the value and writes the file back in its form, safely, through a
+// temporary file; a file the change leaves as it was is not written. A value
+// or name that would change the file's structure is a usage error (status 2),
+// refused before the file is read. Running out of memory is a failure
+// (status 1) that leaves the file as it was, as for get.
 int RunSet(const SetRequest& request, std::ostream& err);
 
 }  // namespace cfgcodec

@@ -11,6 +11,7 @@
 #include "ProgramRunner.h"
 #include "TempDir.h"
 #include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/PayloadPump.h"
 
 using namespace cfgcodec;
 
@@ -193,6 +194,36 @@ TEST(CliSet, TheKeyDecodesAndEncodesAlike) {
   const RunResult r = RunCfgcodec({"set", file, "S", "k", "2"}, options);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(file), LibraryEncode(ToBytes("[S]\nk=2\n"), 0xBEEFu));
+}
+
+// Files are read in chunks (the payload pump's), a plain file's after its
+// first 6 bytes, which tell its form: a key line and its value cut by a chunk's
+// end, in either form, read and change as a whole.
+TEST(CliSet, AValueCutBetweenTwoChunksIsReadAndReplacedWhole) {
+  for (const FormCase& form : kForms) {
+    for (const std::uint64_t boundary : {kChunkSize, kChunkSize + 6}) {
+      SCOPED_TRACE(std::string(form.name) + ", value cut at " + std::to_string(boundary));
+      // The value starts 3 bytes before the boundary.
+      const std::string head = "[S]\r\npad=";
+      const std::string keyStart = "\r\nk=";
+      const std::string before =
+          head + std::string(static_cast<std::size_t>(boundary) - 3 - head.size() - keyStart.size(), 'x') + keyStart;
+      const std::string after = "\r\n[T]\r\nj=1\r\n";
+      TempDir dir;
+      const std::string file = dir.file("device.cfg");
+      WriteBytes(file, Stored(before + "old-value" + after, form.form));
+
+      const RunResult got = RunWithKey({"get", file, "S", "k"});
+      EXPECT_EQ(got.status, 0) << got.err;
+      EXPECT_EQ(Text(got.out), "old-value\n");
+      const RunResult set = RunWithKey({"set", file, "S", "k", "new"});
+      EXPECT_EQ(set.status, 0) << set.err;
+      EXPECT_TRUE(ReadBytes(file) == Stored(before + "new" + after, form.form));
+      const RunResult added = RunWithKey({"set", file, "T", "added", "2"});
+      EXPECT_EQ(added.status, 0) << added.err;
+      EXPECT_TRUE(ReadBytes(file) == Stored(before + "new" + after + "added=2\r\n", form.form));
+    }
+  }
 }
 
 struct RefusedSetCase {

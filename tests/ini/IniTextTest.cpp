@@ -1,6 +1,9 @@
 // INI text read and set as the private-profile services do it: one table of
 // get and set cases whose expected bytes are written out by hand, a table of
-// the names and values a set refuses, and the section and key listings.
+// the names and values a set refuses, and the section and key listings. The
+// get and set cases and the listings are also read in pieces of every size,
+// as a file arrives chunk by chunk: a line end, a CRLF or the byte-order mark
+// cut between two pieces must read as the whole text does.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cfgcodec/ini/IniScan.h"
 #include "cfgcodec/ini/IniText.h"
 
 using namespace cfgcodec;
@@ -208,17 +212,39 @@ const IniCase kCases[] = {
 
 std::string CaseName(const ::testing::TestParamInfo<IniCase>& info) { return info.param.name; }
 
+// `scan` fed `text` in pieces of `size` bytes (the last one shorter).
+template <typename Scan>
+Scan InPieces(Scan scan, std::string_view text, std::size_t size) {
+  for (std::size_t at = 0; at < text.size(); at += size) scan.Feed(text.substr(at, size));
+  scan.Finish();
+  return scan;
+}
+
+// The piece sizes worth trying on `text`: every one up to its length.
+std::vector<std::size_t> PieceSizes(std::string_view text) {
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 1; size <= std::max<std::size_t>(text.size(), 1); ++size) sizes.push_back(size);
+  return sizes;
+}
+
+// What IniSetValue gives, from a scan's edit.
+std::string Applied(std::string_view text, const std::optional<IniEdit>& edit) {
+  if (!edit) return std::string(text);
+  return std::string(text.substr(0, edit->begin)) + edit->insert + std::string(text.substr(edit->end));
+}
+
 class IniTextTest : public ::testing::TestWithParam<IniCase> {};
 
 TEST_P(IniTextTest, Case) {
   const IniCase& c = GetParam();
   if (c.op == Op::Get) {
     const std::optional<std::string> got = IniGetValue(c.text, c.section, c.key);
-    if (c.expected) {
-      ASSERT_TRUE(got.has_value());
-      EXPECT_EQ(*got, std::string(*c.expected));
-    } else {
-      EXPECT_EQ(got, std::nullopt);
+    const std::optional<std::string> expected =
+        c.expected ? std::optional<std::string>(*c.expected) : std::nullopt;
+    EXPECT_EQ(got, expected);
+    for (const std::size_t size : PieceSizes(c.text)) {
+      SCOPED_TRACE("pieces of " + std::to_string(size));
+      EXPECT_EQ(InPieces(IniValueScan(c.section, c.key), c.text, size).value(), expected);
     }
     return;
   }
@@ -227,6 +253,11 @@ TEST_P(IniTextTest, Case) {
   const std::string set = IniSetValue(c.text, c.section, c.key, c.value, c.lineEnd);
   EXPECT_EQ(set, std::string(*c.expected));
   EXPECT_EQ(IniGetValue(set, c.section, c.key), std::optional<std::string>(c.readBack));
+  for (const std::size_t size : PieceSizes(c.text)) {
+    SCOPED_TRACE("pieces of " + std::to_string(size));
+    const auto scan = InPieces(IniSetScan(c.section, c.key, c.value, c.lineEnd), c.text, size);
+    EXPECT_EQ(Applied(c.text, scan.edit()), std::string(*c.expected));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniTextTest, ::testing::ValuesIn(kCases), CaseName);
@@ -304,47 +335,63 @@ TEST(IniRefusalMessage, NamesTheCulprit) {
 
 using Names = std::vector<std::string>;
 
+// IniSectionNames and IniKeyNames of `text`, once every piece size has been
+// seen to read the same.
+Names SectionNames(std::string_view text) {
+  const Names whole = IniSectionNames(text);
+  for (const std::size_t size : PieceSizes(text))
+    EXPECT_EQ(InPieces(IniSectionNamesScan(), text, size).names(), whole) << "pieces of " << size;
+  return whole;
+}
+
+std::optional<Names> KeyNames(std::string_view text, std::string_view section) {
+  const std::optional<Names> whole = IniKeyNames(text, section);
+  for (const std::size_t size : PieceSizes(text))
+    EXPECT_EQ(InPieces(IniKeyNamesScan(section), text, size).names(), whole) << "pieces of " << size;
+  return whole;
+}
+
 TEST(IniSectionNames, InOrderOfFirstAppearance) {
-  EXPECT_EQ(IniSectionNames("[b]\nk=1\n[a]\n[c]\n"), (Names{"b", "a", "c"}));
+  EXPECT_EQ(SectionNames("[b]\nk=1\n[a]\n[c]\n"), (Names{"b", "a", "c"}));
 }
 
 TEST(IniSectionNames, DuplicatesOnceAsFirstSpelt) {
-  EXPECT_EQ(IniSectionNames("[b]\n[A]\n[B]\n[a]\n[b]\n"), (Names{"b", "A"}));
+  EXPECT_EQ(SectionNames("[b]\n[A]\n[B]\n[a]\n[b]\n"), (Names{"b", "A"}));
 }
 
 TEST(IniSectionNames, TrimmedAndWithoutByteOrderMark) {
-  EXPECT_EQ(IniSectionNames("\xEF\xBB\xBF[ s\t]\r\n  [t u] tail\r\n"), (Names{"s", "t u"}));
+  EXPECT_EQ(SectionNames("\xEF\xBB\xBF[ s\t]\r\n  [t u] tail\r\n"), (Names{"s", "t u"}));
 }
 
 TEST(IniSectionNames, CommentsUnclosedHeadersAndKeysAreNoSections) {
-  EXPECT_EQ(IniSectionNames(";[a]\n[b\nk=[c]\n[d]\n"), (Names{"d"}));
+  EXPECT_EQ(SectionNames(";[a]\n[b\nk=[c]\n[d]\n"), (Names{"d"}));
 }
 
 TEST(IniSectionNames, NoneInEmptyOrSectionlessText) {
-  EXPECT_EQ(IniSectionNames(""), Names{});
-  EXPECT_EQ(IniSectionNames("\xEF\xBB\xBF"), Names{});
-  EXPECT_EQ(IniSectionNames("k=v\n"), Names{});
+  EXPECT_EQ(SectionNames(""), Names{});
+  EXPECT_EQ(SectionNames("\xEF\xBB\xBF"), Names{});
+  EXPECT_EQ(SectionNames("k=v\n"), Names{});
 }
 
 TEST(IniKeyNames, InOrderDuplicatesOnceAsFirstSpelt) {
-  EXPECT_EQ(IniKeyNames("[s]\nb=1\na=2\nB=3\n c =4\n", "s"), (Names{"b", "a", "c"}));
+  EXPECT_EQ(KeyNames("[s]\nb=1\na=2\nB=3\n c =4\n", "s"), (Names{"b", "a", "c"}));
 }
 
 TEST(IniKeyNames, OnlyTheFirstMatchingSection) {
-  EXPECT_EQ(IniKeyNames("[s]\na=1\n[t]\nc=1\n[S]\nb=2\n", "S"), (Names{"a"}));
+  EXPECT_EQ(KeyNames("[s]\na=1\n[t]\nc=1\n[S]\nb=2\n", "S"), (Names{"a"}));
 }
 
 TEST(IniKeyNames, OnlyKeyLinesOfTheSection) {
-  EXPECT_EQ(IniKeyNames("o=1\n[s]\n;c=1\njunk\n[x\nk=a=b\n", "s"), (Names{"k"}));
+  EXPECT_EQ(KeyNames("o=1\n[s]\n;c=1\njunk\n[x\nk=a=b\n", "s"), (Names{"k"}));
 }
 
 TEST(IniKeyNames, SectionWithoutKeysIsEmptyNotMissing) {
-  EXPECT_EQ(IniKeyNames("[s]\n; nothing\n[t]\nk=1\n", "s"), std::optional<Names>(Names{}));
+  EXPECT_EQ(KeyNames("[s]\n; nothing\n[t]\nk=1\n", "s"), std::optional<Names>(Names{}));
 }
 
 TEST(IniKeyNames, MissingSectionIsNullopt) {
-  EXPECT_EQ(IniKeyNames("k=1\n[s]\nk=1\n", "t"), std::nullopt);
-  EXPECT_EQ(IniKeyNames("", "s"), std::nullopt);
+  EXPECT_EQ(KeyNames("k=1\n[s]\nk=1\n", "t"), std::nullopt);
+  EXPECT_EQ(KeyNames("", "s"), std::nullopt);
 }
 
 }  // namespace

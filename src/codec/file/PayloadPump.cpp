@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -91,12 +92,15 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
   ~ReadAhead() { Stop(); }
 
-  // False when the thread cannot be started; the caller then reads inline.
+  // False when the thread cannot be started (no thread, or no memory for its
+  // state, as under a tight memory limit); the caller then reads inline.
   bool Start() {
     try {
       thread_ = std::thread([this] { Run(); });
       return true;
     } catch (const std::system_error&) {
+      return false;
+    } catch (const std::bad_alloc&) {
       return false;
     }
   }

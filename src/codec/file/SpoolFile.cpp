@@ -1,4 +1,5 @@
-// SpoolToTemporaryFile: the stream, chunk by chunk, into an unnamed file.
+// SpoolToTemporaryFile: the stream, chunk by chunk, into an unnamed file, and
+// how a failed spool is reported.
 #include "SpoolFile.h"
 
 #include <memory>
@@ -8,16 +9,20 @@
 
 namespace cfgcodec {
 
-SpoolResult SpoolToTemporaryFile(int fd) {
+SpoolResult SpoolToTemporaryFile(int fd, std::span<const std::uint8_t> start) {
   SpoolResult out;
   FileHandle spool = platform::OpenAnonymousFile(TemporaryFolder());
   if (!spool.valid()) {
     out.result = {CodecStatus::OutputNotWritable, LastSystemError()};
     return out;
   }
+  if (!start.empty() && !WriteFully(spool.get(), start.data(), start.size())) {
+    out.result = {CodecStatus::WriteFailed, LastSystemError()};
+    return out;
+  }
 
   const auto buffer = std::make_unique<std::uint8_t[]>(kChunkSize);
-  std::uint64_t total = 0;
+  std::uint64_t total = start.size();
   for (;;) {
     const std::int64_t got = ReadFully(fd, buffer.get(), kChunkSize);
     if (got < 0) {
@@ -39,6 +44,12 @@ SpoolResult SpoolToTemporaryFile(int fd) {
   out.file.handle = std::move(spool);
   out.file.size = total;
   return out;
+}
+
+CodecResult SpoolFailure(const CodecResult& spooled) {
+  if (spooled.status == CodecStatus::OutputNotWritable || spooled.status == CodecStatus::WriteFailed)
+    return {CodecStatus::SpoolFailed, spooled.systemError};
+  return spooled;
 }
 
 }  // namespace cfgcodec

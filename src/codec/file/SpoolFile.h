@@ -4,6 +4,9 @@
 // however the process ends.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/FileIo.h"
 
@@ -16,7 +19,13 @@ struct SpoolResult {
   InputFile file;  // on success: the spooled bytes, positioned at the start
 };
 
-// Copies `fd` to its end into a temporary file in $TMPDIR (or /tmp).
-SpoolResult SpoolToTemporaryFile(int fd);
+// Copies `start` (bytes already read from `fd`), then `fd` to its end, into a
+// temporary file in $TMPDIR (or /tmp).
+SpoolResult SpoolToTemporaryFile(int fd, std::span<const std::uint8_t> start = {});
+
+// A failed spool as the operation that needed it reports it: SpoolFailed
+// (with the system's error) when no copy could be kept, the stream's own read
+// error otherwise.
+CodecResult SpoolFailure(const CodecResult& spooled);
 
 }  // namespace cfgcodec

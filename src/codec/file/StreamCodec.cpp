@@ -105,12 +105,7 @@ CodecResult TransformFileToStream(Direction direction, const char* inputPath, St
 CodecResult TransformStreamToStream(Direction direction, Stream input, Stream output,
                                     std::uint32_t key) {
   SpoolResult spool = SpoolToTemporaryFile(static_cast<int>(input.native()));
-  if (!spool.result.ok()) {
-    const CodecStatus status = spool.result.status;
-    if (status == CodecStatus::OutputNotWritable || status == CodecStatus::WriteFailed)
-      return {CodecStatus::SpoolFailed, spool.result.systemError};
-    return spool.result;
-  }
+  if (!spool.result.ok()) return SpoolFailure(spool.result);
   return TransformFileToSink(direction, spool.file, key, WriteTo(output));
 }
 

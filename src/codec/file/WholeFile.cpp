@@ -1,8 +1,6 @@
-// Whole files in memory: read a small file or stream completely, or replace a
-// file with bytes held in memory through the same safe replacement as every
-// other output.
-#include <array>
-
+// Whole files in memory: read a small file completely, or replace a file with
+// bytes held in memory through the same safe replacement as every other
+// output.
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/FileIo.h"
 #include "cfgcodec/file/OutputFile.h"
@@ -36,22 +34,6 @@ CodecResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes, Ta
             more < 0 ? LastSystemError() : 0};
   }
   return {};
-}
-
-CodecResult ReadWholeStream(Stream input, std::vector<std::uint8_t>& bytes) {
-  bytes.clear();
-  const int fd = static_cast<int>(input.native());
-  std::array<std::uint8_t, 64 * 1024> chunk{};
-  for (;;) {
-    const std::int64_t got = ReadFully(fd, chunk.data(), chunk.size());
-    if (got < 0) {
-      const int error = LastSystemError();
-      bytes.clear();
-      return {CodecStatus::InputUnreadable, error};
-    }
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    if (static_cast<std::size_t>(got) < chunk.size()) return {};
-  }
 }
 
 CodecResult WriteWholeFile(const char* path, std::span<const std::uint8_t> bytes, Durability durability,

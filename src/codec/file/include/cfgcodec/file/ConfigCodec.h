@@ -135,8 +135,8 @@ bool IsTerminal(Stream stream);
 std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t size);
 
 // ---------------------------------------------------------------------------
-// Whole files in memory, for the commands that read or change settings:
-// configuration files are small, and a change is made to the whole text.
+// Whole files in memory, for edit, which hands the whole text to an editor
+// (show, get and set stream it: see TextStream.h).
 
 // What a read-modify-write saw at a file's name when it read it, so that its
 // write can refuse to overwrite a change made in between (OutputChanged).
@@ -149,9 +149,6 @@ struct TargetExpectation {
 // operation's input (InputChanged when it grows or shrinks while read), and
 // in `seen`, when given, which file that was.
 CodecResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes, TargetExpectation* seen = nullptr);
-
-// The bytes of a stream, up to its end.
-CodecResult ReadWholeStream(Stream input, std::vector<std::uint8_t>& bytes);
 
 // Replaces or creates the file at `path` with `bytes`, safely, as a named
 // output: a failure leaves it as it was. With `seen`, only if the file is

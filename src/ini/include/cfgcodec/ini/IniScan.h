@@ -1,0 +1,156 @@
+// INI text read line by line as it arrives, in pieces of any size: the
+// readings of IniText.h (a value, the section names, a section's key names)
+// and the change a set makes, found without holding the whole text. Memory
+// holds the line being read and the answer, however long the text is, so a
+// file of any size can be read through a stream of its decoded chunks.
+//
+// The rules are those of IniText.h, and IniText.h's functions are these same
+// scans fed the whole text at once: there is one reader, not two.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cfgcodec {
+
+enum class IniLineKind { Other, Comment, Section, Key };
+
+// One line as the rules see it, valid during OnLine() only. Offsets count
+// bytes from the start of the text, byte-order mark included.
+struct IniLine {
+  IniLineKind kind = IniLineKind::Other;
+  std::string_view content;  // the line without its line end
+  std::string_view lineEnd;  // "\n", "\r\n", "\r", or empty on a last line without one
+  std::string_view name;     // a section's or key's name, trimmed
+  std::string_view value;    // a key's value, trimmed, quotes kept
+  std::uint64_t begin = 0;   // where the content starts
+  std::uint64_t valueBegin = 0;  // where the trimmed value is (at the line's end when blank)
+  std::uint64_t valueEnd = 0;
+
+  std::uint64_t next() const { return begin + content.size() + lineEnd.size(); }
+};
+
+// Splits text fed in pieces into lines and classifies each. Lines end at LF,
+// CRLF or a lone CR (a CR at the end of a piece waits for the next one); a
+// byte-order mark at the start of the text is before the first line; a text
+// that ends with a line end has no empty line after it.
+class IniScan {
+ public:
+  virtual ~IniScan() = default;
+
+  // The next piece of the text.
+  void Feed(std::string_view piece);
+  // The end of the text: the last line, if it has no line end, is read now.
+  void Finish();
+
+  // The text's length so far (all of it after Finish()).
+  std::uint64_t length() const { return position_; }
+
+ protected:
+  virtual void OnLine(const IniLine& line) = 0;
+
+ private:
+  void Split(std::string_view piece);
+  void Emit(std::string_view content, std::string_view lineEnd);
+
+  std::string head_;       // the first bytes, until it is known whether they are a mark
+  bool headDone_ = false;
+  std::string partial_;    // the content of a line not ended yet
+  bool crPending_ = false; // `partial_` ended with a CR at the end of the last piece
+  std::uint64_t position_ = 0;   // bytes fed, counted from the start of the text
+  std::uint64_t lineBegin_ = 0;  // where `partial_` starts
+};
+
+// The value of `key` in `section` as IniGetValue reads it.
+class IniValueScan : public IniScan {
+ public:
+  IniValueScan(std::string_view section, std::string_view key);
+  const std::optional<std::string>& value() const { return value_; }
+
+ protected:
+  void OnLine(const IniLine& line) override;
+
+ private:
+  std::string section_;
+  std::string key_;
+  bool inSection_ = false;
+  bool done_ = false;
+  std::optional<std::string> value_;
+};
+
+// The section names, as IniSectionNames gives them.
+class IniSectionNamesScan : public IniScan {
+ public:
+  const std::vector<std::string>& names() const { return names_; }
+
+ protected:
+  void OnLine(const IniLine& line) override;
+
+ private:
+  std::vector<std::string> names_;
+  std::set<std::string> seen_;  // case-folded
+};
+
+// The key names of a section, as IniKeyNames gives them.
+class IniKeyNamesScan : public IniScan {
+ public:
+  explicit IniKeyNamesScan(std::string_view section);
+  const std::optional<std::vector<std::string>>& names() const { return names_; }
+
+ protected:
+  void OnLine(const IniLine& line) override;
+
+ private:
+  std::string section_;
+  bool done_ = false;
+  std::optional<std::vector<std::string>> names_;
+  std::set<std::string> seen_;  // case-folded
+};
+
+// A change to a text: bytes [begin, end) replaced by `insert`.
+struct IniEdit {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::string insert;
+};
+
+// Where and how IniSetValue changes the text (see IniText.h), found in one
+// pass: edit() after Finish() is the change, or nullopt when the value is set
+// already and the text stays as it is.
+class IniSetScan : public IniScan {
+ public:
+  // `section`, `key` and `value` as IniSetRefusal accepted them.
+  IniSetScan(std::string_view section, std::string_view key, std::string_view value,
+             std::string_view defaultLineEnd);
+  std::optional<IniEdit> edit() const;
+
+ protected:
+  void OnLine(const IniLine& line) override;
+
+ private:
+  std::string section_;
+  std::string key_;
+  std::string value_;
+  std::string lineEnd_;          // the first line's end, or the default
+  bool anyLine_ = false;
+  bool lastLineEnded_ = false;   // the last line so far has a line end
+  // The first matching section: whether it was found and has ended, and the
+  // line a new key would follow (its last key line, else its header).
+  bool inSection_ = false;
+  bool sectionEnded_ = false;
+  bool headerFound_ = false;
+  std::uint64_t afterNext_ = 0;      // where that line ends, line end included
+  bool afterEnded_ = false;          // it has a line end
+  bool afterFollowedByLf_ = false;   // the next line is an empty one ending LF
+  // The first matching key in it.
+  bool keyFound_ = false;
+  std::uint64_t valueBegin_ = 0;
+  std::uint64_t valueEnd_ = 0;
+  std::string oldValue_;
+};
+
+}  // namespace cfgcodec

@@ -95,12 +95,26 @@ std::string Collector::OutputKey(const Job& job) const {
   return request_.inPlace ? InputKey(job) : KeyBelow(dirKey_, job.input.substr(job.relAt));
 }
 
+namespace {
+
+// The entry's own type (a link stays a link) as the folder's listing told it,
+// so that a walk asks nothing per file where the file system says the type;
+// elsewhere the entry is looked at.
+fs::file_type ListedType(const fs::directory_entry& entry, std::error_code& error) {
+  if (entry.is_symlink(error)) return fs::file_type::symlink;
+  if (!error && entry.is_directory(error)) return fs::file_type::directory;
+  if (!error && entry.is_regular_file(error)) return fs::file_type::regular;
+  return error ? fs::file_type::none : entry.symlink_status(error).type();
+}
+
+}  // namespace
+
 void Collector::Walk(const std::string& folder, const std::string& relative, std::uint32_t root) {
   std::error_code error;
   std::vector<std::pair<std::string, fs::file_type>> entries;
   fs::directory_iterator it(PathFromNarrow(folder), error), end;
   for (; !error && it != end; it.increment(error))
-    entries.emplace_back(NarrowFromPath(it->path().filename()), it->symlink_status(error).type());
+    entries.emplace_back(NarrowFromPath(it->path().filename()), ListedType(*it, error));
   if (error) {
     reporter_.Failure({folder, "cannot read the folder: " + error.message()});
     return;

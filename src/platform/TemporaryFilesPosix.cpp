@@ -3,6 +3,7 @@
 // the table of named temporary files that SIGINT, SIGTERM and SIGHUP remove.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -35,14 +36,33 @@ FileHandle OpenAnonymousFile(const std::string& folder) {
   return named;
 }
 
+namespace {
+
+// Whether /proc/self/fd can name this process's files: looked at once per
+// process, and again in a forked child, which may live in other mounts.
+std::atomic<int> g_procFiles{-1};  // -1 not known yet, else 0 or 1
+
+bool ProcFilesNameable() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::pthread_atfork(nullptr, nullptr, [] { g_procFiles.store(-1); }); });
+  int known = g_procFiles.load(std::memory_order_relaxed);
+  if (known < 0) {
+    known = ::access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+    g_procFiles.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
+}
+
+}  // namespace
+
 // An unnamed file is only worth making when it can be named later, which
 // takes /proc for an unprivileged process.
-FileHandle OpenNameableUnnamedFile(const std::string& folder) {
-  if (::access("/proc/self/fd", X_OK) != 0) {
+FileHandle OpenNameableUnnamedFile(const std::string& folder, unsigned mode) {
+  if (!ProcFilesNameable()) {
     errno = EOPNOTSUPP;
     return FileHandle();
   }
-  return FileHandle(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  return FileHandle(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode)));
 }
 
 bool NoUnnamedFiles(int error) {

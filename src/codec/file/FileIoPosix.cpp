@@ -24,19 +24,26 @@ namespace {
 // Opening never blocks: a FIFO without a writer is refused rather than waited on.
 constexpr int kInputFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
+// /proc and /sys: their files' measured size is not their content's.
+bool IsKernelFileSystem(const struct statfs& fs) {
+  return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
+}
+
 // The checks every input gets once it is open, however it was found: a
-// regular file whose size is its content's, read as usual.
-OpenInputResult AcceptInput(FileHandle handle, InputFile& file) {
+// regular file whose size is its content's. `knownDevice`, when given, is a
+// device known to hold no kernel file system.
+OpenInputResult AcceptInput(FileHandle handle, InputFile& file, const std::uint64_t* knownDevice = nullptr) {
   struct stat st {};
   if (::fstat(handle.get(), &st) != 0) return OpenInputResult::Unreadable;
   if (!S_ISREG(st.st_mode) || st.st_size < 0) return OpenInputResult::NotRegularFile;
-  struct statfs fs {};
-  if (::fstatfs(handle.get(), &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC))
-    return OpenInputResult::SizeUnknown;
-  // Regular files ignore O_NONBLOCK, but clear it so reads behave as usual.
-  const int flags = ::fcntl(handle.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(handle.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return OpenInputResult::Unreadable;
+  // A file on the device of a walked folder known to be no kernel file
+  // system is not asked again.
+  if (knownDevice == nullptr || static_cast<std::uint64_t>(st.st_dev) != *knownDevice) {
+    struct statfs fs {};
+    if (::fstatfs(handle.get(), &fs) == 0 && IsKernelFileSystem(fs)) return OpenInputResult::SizeUnknown;
+  }
+  // O_NONBLOCK stays: a regular file's reads ignore it (mandatory locks, the
+  // one exception, are gone from Linux), and clearing it cost two calls a file.
   file.handle = std::move(handle);
   file.size = static_cast<std::uint64_t>(st.st_size);
   file.permissions = static_cast<unsigned>(st.st_mode & 0777);
@@ -65,8 +72,14 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
 
 bool InputRoot::Open(const std::string& path) {
   path_ = path;
+  device_.reset();
   folder_ = FileHandle(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  return folder_.valid();
+  if (!folder_.valid()) return false;
+  struct stat st {};
+  struct statfs fs {};
+  if (::fstat(folder_.get(), &st) == 0 && ::fstatfs(folder_.get(), &fs) == 0 && !IsKernelFileSystem(fs))
+    device_ = static_cast<std::uint64_t>(st.st_dev);
+  return true;
 }
 
 namespace {
@@ -165,7 +178,7 @@ OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative
     return RefusedInput(errno, [&](struct stat& st) {
       return ::fstatat(root.fd(), relative, &st, followLast ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
     });
-  return AcceptInput(std::move(handle), file);
+  return AcceptInput(std::move(handle), file, root.device() ? &*root.device() : nullptr);
 }
 
 std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t size) {

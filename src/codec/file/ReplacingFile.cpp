@@ -32,6 +32,8 @@ void ReplacingFile::Reset(const char* target, OutputRole role, Durability durabi
   flush_ = role == OutputRole::NamedOutput && durability == Durability::Durable;
   named_ = role == OutputRole::NamedOutput;
   finished_ = false;
+  modeGiven_ = false;
+  newFileMode_ = 0600;
   folderToFlush_.clear();
 }
 

@@ -33,7 +33,12 @@ namespace cfgcodec {
 
 namespace {
 
+// The longest name every common file system takes (eCryptfs's 143 bytes
+// being the shortest limit): shorter names need no question to the system.
+constexpr std::size_t kNameAlwaysAllowed = 143;
+
 bool NameTooLong(const std::string& folder, std::string_view name) {
+  if (name.size() <= kNameAlwaysAllowed) return false;
   const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   return name.size() > static_cast<std::size_t>(limit > 0 ? limit : NAME_MAX);
 }
@@ -67,16 +72,25 @@ mode_t CurrentUmask() {
 //  - /proc's links name open files, not paths: their text ("/x (deleted)",
 //    "pipe:[12]") is no path to follow.
 // Intermediate folders are left to the system.
-bool ResolveLinks(std::string& path, int& error, ReplacingFile::LinkRefusal& refusal) {
-  const uid_t self = ::geteuid();
+// `found` is what the last hop found at the path (ENOENT in `found.error`
+// for the file to be created), so that Open need not look again.
+struct Found {
+  struct stat st {};
+  int error = 0;
+};
+
+bool ResolveLinks(std::string& path, int& error, ReplacingFile::LinkRefusal& refusal, Found& found) {
   for (int hop = 0; hop < 40; ++hop) {
-    struct stat link {};
+    struct stat& link = found.st;
+    found.error = 0;
     if (::lstat(path.c_str(), &link) != 0) {
+      found.error = errno;
       if (errno == ENOENT) return true;  // the file to be created
       error = errno;
       return false;
     }
     if (!S_ISLNK(link.st_mode)) return true;
+    const uid_t self = ::geteuid();
     const std::string folder(platform::ParentFolder(path));
     struct statfs system {};
     if (::statfs(folder.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC) {
@@ -193,20 +207,24 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
 
   if (target_.empty()) return Refuse(ENOENT);
   if (target_.size() >= PATH_MAX) return Refuse(ENAMETOOLONG);
+  Found found;
   if (role == OutputRole::NamedOutput) {
     int error = 0;
-    if (!ResolveLinks(target_, error, linkRefusal_)) return Refuse(error);
+    if (!ResolveLinks(target_, error, linkRefusal_, found)) return Refuse(error);
+  } else if (::lstat(target_.c_str(), &found.st) != 0) {
+    found.error = errno;
   }
   const std::string folder(platform::ParentFolder(target_));
   // Refused now rather than at the rename, after the whole file was written.
   if (NameTooLong(folder, platform::NamePart(target_))) return Refuse(ENAMETOOLONG);
 
-  struct stat st {};
-  if (::lstat(target_.c_str(), &st) != 0) {
-    if (errno != ENOENT) return Fail();
+  const struct stat& st = found.st;
+  if (found.error != 0) {
+    if (found.error != ENOENT) return Refuse(found.error);
     // Only permission bits: a set-ID or sticky bit of the input is not the
     // output's to inherit.
-    finalMode_ = role == OutputRole::PrivateCopy ? 0600 : (newFileMode & 0777) & ~CurrentUmask();
+    newFileMode_ = role == OutputRole::PrivateCopy ? 0600u : newFileMode & 0777;
+    finalMode_ = 0600;  // a private copy's; a new output's comes with its file
     newTarget_ = role == OutputRole::NamedOutput;
     return CreateTemporary(folder);
   }
@@ -283,8 +301,12 @@ bool ReplacingFile::PrepareOverExisting(const std::string& folder) {
 }
 
 bool ReplacingFile::CreateTemporary(const std::string& folder) {
-  FileHandle unnamed = platform::OpenNameableUnnamedFile(folder);
+  // A new output's unnamed file is made with its final mode, which the
+  // system takes the umask from, as for any new file: with no name, nobody
+  // else can open it meanwhile.
+  FileHandle unnamed = platform::OpenNameableUnnamedFile(folder, newTarget_ ? newFileMode_ : 0600u);
   if (unnamed.valid()) {
+    modeGiven_ = newTarget_;
     handle_ = std::move(unnamed);
     // A new output is linked under its own name and never has another; any
     // other file is named at the commit and is locked for as long as it lives
@@ -292,6 +314,9 @@ bool ReplacingFile::CreateTemporary(const std::string& folder) {
     return newTarget_ || platform::LockExclusive(handle_.get()) || Fail();
   }
   if (!platform::NoUnnamedFiles(errno)) return Fail();
+  // A named file is owner-only while it is written: its final mode comes at
+  // the commit, the umask taken off as the system would.
+  if (newTarget_) finalMode_ = newFileMode_ & ~CurrentUmask();
   platform::TemporaryNames names;
   for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
     std::string candidate = names.Next(folder);
@@ -343,7 +368,7 @@ bool ReplacingFile::Finish() {
   // Owner and attributes went over at Open; the mode comes last because a
   // change of owner may clear set-user-ID bits. fsync rather than fdatasync:
   // the mode and attributes must reach the disk with the data.
-  if (::fchmod(handle_.get(), static_cast<mode_t>(finalMode_)) != 0) return Fail();
+  if (!modeGiven_ && ::fchmod(handle_.get(), static_cast<mode_t>(finalMode_)) != 0) return Fail();
   if (flush_ && !FlushFile(handle_.get())) return Fail();
   finished_ = true;
   return true;

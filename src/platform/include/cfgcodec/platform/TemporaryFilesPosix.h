@@ -9,10 +9,12 @@
 
 namespace cfgcodec::platform {
 
-// An unnamed file for reading and writing in `folder`, owner-only, that
-// NameUnnamedFile can name later. Invalid with errno otherwise: EOPNOTSUPP
-// where it could never be named (no /proc), or what the system said.
-FileHandle OpenNameableUnnamedFile(const std::string& folder);
+// An unnamed file for reading and writing in `folder` that NameUnnamedFile
+// can name later, created with `mode` less the umask (or as the folder's
+// default ACL says), owner-only by default: nobody else can open a file that
+// has no name. Invalid with errno otherwise: EOPNOTSUPP where it could never
+// be named (no /proc), or what the system said.
+FileHandle OpenNameableUnnamedFile(const std::string& folder, unsigned mode = 0600);
 
 // Whether an open that failed with `error` means the folder's filesystem makes
 // no unnamed files, so that a named one must take its place.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cfgcodec/platform/Files.h"
@@ -61,10 +62,15 @@ class InputRoot {
   bool Open(const std::string& path);
   const std::string& path() const { return path_; }
   int fd() const { return folder_.get(); }
+  // The folder's device when it is known to hold no kernel file system
+  // (/proc, /sys): files found below it on the same device need no look of
+  // their own. POSIX; nothing on Windows.
+  const std::optional<std::uint64_t>& device() const { return device_; }
 
  private:
   FileHandle folder_;
   std::string path_;
+  std::optional<std::uint64_t> device_;
 };
 
 // OpenInputFile for the file at `relative` (joined by the system's path

@@ -138,6 +138,8 @@ class ReplacingFile {
   FileHandle existing_;   // the existing target, held for an in-place commit
   std::string folderToFlush_;
   unsigned finalMode_ = 0600;
+  unsigned newFileMode_ = 0600;  // a new file's mode before the umask
+  bool modeGiven_ = false;       // the file was made with its final mode (POSIX)
   bool flush_ = true;
   bool named_ = true;  // a named output, not a private copy
   bool finished_ = false;  // the mode given and the data flushed

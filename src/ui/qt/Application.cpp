@@ -47,21 +47,15 @@ TApplication::TApplication(int& argc, char** argv)
 
 TApplication::~TApplication() {
   // The windows go before Qt's application object, as Qt requires.
-  m_mainForm = nullptr;
-  m_forms.clear();
+  m_forms.Clear();
   if (Application == this) Application = nullptr;
 }
 
 void TApplication::Initialize() {}
 
-void TApplication::Adopt(std::unique_ptr<QWidget> form) {
-  m_forms.push_back(std::move(form));
-  if (m_mainForm == nullptr) m_mainForm = m_forms.back().get();
-}
-
 void TApplication::Run() {
-  if (m_mainForm == nullptr) return;
-  m_mainForm->show();
+  if (MainForm() == nullptr) return;
+  MainForm()->show();
   // Closing the main window, the program's only window, ends the loop.
   QApplication::exec();
 }

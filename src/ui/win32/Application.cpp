@@ -48,8 +48,7 @@ TApplication::TApplication() {
 }
 
 TApplication::~TApplication() {
-  m_mainForm = nullptr;
-  m_forms.clear();
+  m_forms.Clear();
   m_handle.reset();
   m_apartment.reset();
   if (Application == this) Application = nullptr;
@@ -61,14 +60,9 @@ void TApplication::Initialize() {
   ::InitCommonControlsEx(&controls);
 }
 
-void TApplication::Adopt(std::unique_ptr<TForm> form) {
-  m_forms.push_back(std::move(form));
-  if (m_mainForm == nullptr) m_mainForm = m_forms.back().get();
-}
-
 void TApplication::Run() {
-  if (m_mainForm == nullptr || m_mainForm->Handle() == nullptr) return;
-  const HWND main = m_mainForm->Handle();
+  if (MainForm() == nullptr || MainForm()->Handle() == nullptr) return;
+  const HWND main = MainForm()->Handle();
   // The first ShowWindow of a process with SW_SHOWDEFAULT takes the show
   // command it was started with: maximised, minimised, or normal.
   ::ShowWindow(main, SW_SHOWDEFAULT);

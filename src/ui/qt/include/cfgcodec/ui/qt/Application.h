@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cfgcodec/ui/ErrorPolicy.h"
+#include "cfgcodec/ui/OwnedForms.h"
 
 class Exception;
 class QApplication;
@@ -35,7 +36,9 @@ class TApplication final : public cfgcodec::ErrorReporter {
   // `variable`. The first one becomes the main window. When the constructor
   // throws, `variable` stays null and the exception passes on.
   template <class Form>
-  void CreateForm(Form*& variable);
+  void CreateForm(Form*& variable) {
+    m_forms.Create(variable);
+  }
 
   // Shows the main window and runs the event loop until it is closed.
   void Run();
@@ -48,23 +51,11 @@ class TApplication final : public cfgcodec::ErrorReporter {
   QString ExeName() const;
   // The executable's file name without its folder.
   QString Title() const;
-  QWidget* MainForm() const { return m_mainForm; }
+  QWidget* MainForm() const { return m_forms.Main(); }
 
  private:
-  void Adopt(std::unique_ptr<QWidget> form);
-
   std::unique_ptr<QApplication> m_qt;  // declared first: it must outlive the forms
-  std::vector<std::unique_ptr<QWidget>> m_forms;
-  QWidget* m_mainForm = nullptr;
+  cfgcodec::OwnedForms<QWidget> m_forms;
 };
 
 extern TApplication* Application;
-
-template <class Form>
-void TApplication::CreateForm(Form*& variable) {
-  variable = nullptr;
-  auto form = std::make_unique<Form>();
-  Form* const created = form.get();
-  Adopt(std::move(form));
-  variable = created;
-}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cfgcodec/ui/ErrorPolicy.h"
+#include "cfgcodec/ui/OwnedForms.h"
 #include "cfgcodec/ui/win32/Forms.h"
 #include "cfgcodec/ui/win32/Handles.h"
 
@@ -37,7 +38,9 @@ class TApplication final : public cfgcodec::ErrorReporter {
   // `variable`. The first one becomes the main form. When the constructor
   // throws, `variable` stays null and the exception passes on.
   template <class Form>
-  void CreateForm(Form*& variable);
+  void CreateForm(Form*& variable) {
+    m_forms.Create(variable);
+  }
 
   // Shows the main form with the show command the process was started with
   // and runs the message loop until the main form is closed. Tab and the
@@ -54,24 +57,12 @@ class TApplication final : public cfgcodec::ErrorReporter {
   std::wstring Title() const;
   // The hidden top-level window of the application object.
   HWND Handle() const { return m_handle.get(); }
-  TForm* MainForm() const { return m_mainForm; }
+  TForm* MainForm() const { return m_forms.Main(); }
 
  private:
-  void Adopt(std::unique_ptr<TForm> form);
-
   std::optional<cfgcodec::win32::ComApartment> m_apartment;
   cfgcodec::win32::WindowHandle m_handle;
-  std::vector<std::unique_ptr<TForm>> m_forms;  // destroyed before the apartment ends
-  TForm* m_mainForm = nullptr;
+  cfgcodec::OwnedForms<TForm> m_forms;  // destroyed before the apartment ends
 };
 
 extern TApplication* Application;
-
-template <class Form>
-void TApplication::CreateForm(Form*& variable) {
-  variable = nullptr;
-  auto form = std::make_unique<Form>();
-  Form* const created = form.get();
-  Adopt(std::move(form));
-  variable = created;
-}

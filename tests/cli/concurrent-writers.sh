@@ -4,6 +4,9 @@
 #
 #   concurrent-writers.sh CFGCODEC
 #
+# ROUNDS (default 50 for the sets, 30 for the rest) and SIZE_MIB make it
+# smaller where every call is slow (the sanitizer builds).
+#
 #   - two `set`s of different keys at once keep both keys (encoded and plain
 #     files alike);
 #   - a `set` racing an `edit` never loses either change silently: both land,
@@ -47,8 +50,8 @@ two_sets() {
   done
   ((lost == 0)) || fail "$form: a change was lost in $lost of $rounds rounds of two sets at once"
 }
-two_sets encoded 50
-two_sets plain 50
+two_sets encoded "${ROUNDS:-50}"
+two_sets plain "${ROUNDS:-50}"
 
 # --- A set racing an edit ---------------------------------------------------
 # The editor adds a line to the text it is given; the set changes another key.
@@ -58,7 +61,8 @@ printf 'edited=1\r\n' >> "$1"
 EOF
 chmod +x add-line.sh
 silent=0
-for ((round = 0; round < 30; ++round)); do
+race_rounds=${ROUNDS:-30}
+for ((round = 0; round < race_rounds; ++round)); do
   printf '[s]\r\nbase=1\r\n' > plain.ini
   "$cli" encode --no-sync plain.ini -o file.ini || { fail "cannot make the file"; break; }
   EDITOR="$work/add-line.sh" "$cli" edit --no-sync file.ini 2> edit.err & e=$!
@@ -73,7 +77,7 @@ for ((round = 0; round < 30; ++round)); do
     fail "round $round: the edit failed without saying the file changed: $(cat edit.err)"
   fi
 done
-((silent == 0)) || fail "an edit that said it saved lost its change in $silent of 30 rounds"
+((silent == 0)) || fail "an edit that said it saved lost its change in $silent of $race_rounds rounds"
 
 # A set while the editor is open: the edit must refuse, and keep its text.
 cat > set-meanwhile.sh <<EOF
@@ -102,7 +106,8 @@ for ((k = 0; k < 12; ++k)); do
   "$cli" encode --no-sync "in$k.ini" -o "expected$k.cfg" || fail "cannot encode in$k.ini"
 done
 mixed=0
-for ((round = 0; round < 30; ++round)); do
+writer_rounds=${ROUNDS:-30}
+for ((round = 0; round < writer_rounds; ++round)); do
   rm -f out.cfg twin.cfg
   cp expected0.cfg out.cfg && ln out.cfg twin.cfg
   pids=()
@@ -120,7 +125,7 @@ for ((round = 0; round < 30; ++round)); do
     mixed=$((mixed + 1))
   fi
 done
-((mixed == 0)) || fail "twelve writers left a mixed or unsound output in $mixed of 30 rounds"
+((mixed == 0)) || fail "twelve writers left a mixed or unsound output in $mixed of $writer_rounds rounds"
 
 if ((failures > 0)); then
   echo "$failures failures"

@@ -18,8 +18,9 @@ cd "$work" || exit 1
 export CFGCODEC_KEY=0x5A3CC3A5
 
 mkdir files
+filler=$(printf '%3000s' '')
 for ((i = 0; i < 400; ++i)); do
-  printf '[s]\r\nnumber=%d\r\n%s\r\n' "$i" "$(head -c 3000 /dev/zero | tr '\0' x)" > "files/f$i.ini"
+  printf '[s]\r\nnumber=%d\r\n%s\r\n' "$i" "${filler// /x}" > "files/f$i.ini"
 done
 
 temporaries() { find files -maxdepth 1 -name '.cfgcodec-*' | wc -l; }

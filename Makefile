@@ -314,14 +314,15 @@ test-wine: windows-build
 	exit $$status
 
 # dist/cfgcodec-<version>-windows-x86_64.zip: what the install rules put in
-# bin/ (stripped), the manual page as text, the README; and
+# bin/ (stripped), the manual page as text, the Windows README.txt and LICENSE.txt; and
 # dist/cfgcodec-<version>-windows-x86_64-setup.exe, a 64-bit installer of the
 # same files with a Start-menu entry and an uninstaller (the test
 # app_installer_wine installs and uninstalls one under Wine).
 ## Build the Windows zip and installer in dist/
 windows: windows-build
 	@[ -n "$(PROJECT_VERSION)" ] || { echo "windows: no project version found in CMakeLists.txt" >&2; exit 1; }
-	sh scripts/windows/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip README.md \
+	sh scripts/windows/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip \
+	  packaging/windows/README.txt LICENSE \
 	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64-setup.exe
 
 # The default build folders and dist/ inside this file's folder, by fixed

@@ -2,9 +2,10 @@
 # Packs a cross-built Windows build folder for people on Windows: a zip and,
 # when asked, a 64-bit NSIS installer with the same files. Both hold its
 # installed programs (stripped), each installed manual page as plain text with
-# Windows line ends, and the README.
+# Windows line ends, the README and the licence (README.txt and LICENSE.txt,
+# Windows line ends too).
 #
-#   windows-package.sh BUILD_DIR OUTPUT.zip README [INSTALLER.exe]
+#   windows-package.sh BUILD_DIR OUTPUT.zip README LICENSE [INSTALLER.exe]
 #
 # What goes in is what the project's install() rules put under bin/ and
 # share/man/man1/; the zip holds one folder named like OUTPUT without .zip,
@@ -14,8 +15,8 @@
 # groff, and makensis for the installer; not Wine.
 set -eu
 
-if [ $# -ne 3 ] && [ $# -ne 4 ]; then
-  echo "usage: windows-package.sh BUILD_DIR OUTPUT.zip README [INSTALLER.exe]" >&2
+if [ $# -ne 4 ] && [ $# -ne 5 ]; then
+  echo "usage: windows-package.sh BUILD_DIR OUTPUT.zip README LICENSE [INSTALLER.exe]" >&2
   exit 2
 fi
 absolute() {
@@ -27,9 +28,10 @@ absolute() {
 build=$(absolute "$1")
 output=$(absolute "$2")
 readme=$3
+license=$4
 installer=
-if [ $# -eq 4 ]; then
-  installer=$(absolute "$4")
+if [ $# -eq 5 ]; then
+  installer=$(absolute "$5")
 fi
 name=$(basename "$output" .zip)
 
@@ -56,7 +58,8 @@ for page in "$stage/install/share/man/man1/"*.1; do
   GROFF_NO_SGR=1 groff -man -Tascii "$page" 2>/dev/null | col -bx | sed 's/$/\r/' \
     >"$top/$(basename "$page" .1).txt"
 done
-sed 's/$/\r/' "$readme" >"$top/$(basename "$readme" .md).txt"
+sed 's/$/\r/' "$readme" >"$top/README.txt"
+sed 's/$/\r/' "$license" >"$top/LICENSE.txt"
 
 mkdir -p "$(dirname "$output")"
 rm -f "$output.part"

@@ -29,6 +29,8 @@ source_dir=$(realpath "$1") gui=$(realpath "$2") cli=$(realpath "$3") helper=$(r
 shots=$(realpath -m "$6")
 # shellcheck source=WineTest.sh
 source "$(dirname "$0")/WineTest.sh"
+# shellcheck source=WineDisplay.sh
+source "$(dirname "$0")/WineDisplay.sh"
 wine_setup "$5"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-wine-e2e-XXXXXX")
@@ -51,36 +53,9 @@ trap cleanup EXIT
 
 mkdir -p "$shots"
 rm -f "$shots"/*.png
-shot_number=0
-# shot NAME: the whole screen as NN-NAME.png, preferably once two captures in
-# a row agree, so that a window still painting is not what is kept. A blinking
-# caret may keep the screen from ever settling: the picture is for people to
-# look at, not a check, so the last capture is kept then.
-screen_settled() {
-  xwd -root -silent >"$work/screen.xwd" || return 1
-  cmp -s "$work/screen.xwd" "$work/screen-before.xwd" && return 0
-  mv "$work/screen.xwd" "$work/screen-before.xwd"
-  return 1
-}
-shot() {
-  shot_number=$((shot_number + 1))
-  local file
-  file=$(printf '%s/%02d-%s.png' "$shots" "$shot_number" "$1")
-  rm -f "$work/screen-before.xwd"
-  if ! wait_until 3 screen_settled; then
-    # Never two equal captures in a row: keep the last one.
-    [[ -s $work/screen-before.xwd ]] || fail "no screen capture for $file"
-    mv "$work/screen-before.xwd" "$work/screen.xwd"
-  fi
-  xwdtopnm <"$work/screen.xwd" 2>/dev/null | pnmtopng >"$file" 2>/dev/null || fail "no screenshot $file"
-}
 
 # --- The display and the program's folders ------------------------------------
-exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log")
-xvfb_pid=$!
-read -r -t 20 display <&3 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
-wine_wait_for_earlier_desktops 30 || fail "an earlier Wine desktop process did not end"
+display_start
 wine_join "$source_dir/scripts/windows/wine-session.sh"
 
 app=$work/app run=$work/run
@@ -92,51 +67,16 @@ app_w=$(unix_to_windows "$app")
 # show windows titled alike in the same wineserver, on displays of their own.
 program_w=$app_w\\cfgcodec-gui.exe
 
-# --- Reading the program's windows --------------------------------------------
-# tree TITLE: window_text's view of the program's visible window TITLE
-# (status 1: none).
-tree() {
-  wine_run "$helper" tree "$1" "$program_w" </dev/null 2>/dev/null | tr -d '\r'
-}
-# field TITLE ID N: field N of control ID in window TITLE (see WindowText.cpp;
-# 4 class, 5 style, 6 rectangle, 8 text).
-field() {
-  tree "$1" | awk -F'\t' -v id="$2" -v n="$3" '$1 == "control" && $2 == id { print $n; found = 1; exit }
-                                                END { exit !found }'
-}
-text_is() {
-  local got
-  got=$(field "$1" "$2" 8) && [[ $got == "$3" ]]
-}
+# --- Reading the program's windows (see also WineDisplay.sh) ----------------
 focus_is() {
   local got
   got=$(tree "$1" | awk -F'\t' '$1 == "focus" { print $2 }') && [[ $got == "$2" ]]
-}
-visible() {
-  wine_run "$helper" tree "$1" "$program_w" </dev/null >/dev/null 2>&1
-}
-not_visible() { ! visible "$1"; }
-# expect_text TITLE ID TEXT WHAT: waits for the text, fails with what is there.
-expect_text() {
-  wait_until 10 text_is "$1" "$2" "$3" ||
-    fail "$4: control $2 of \"$1\" shows \"$(field "$1" "$2" 8 || echo '(no such control)')\", not \"$3\""
 }
 expect_focus() {
   wait_until 10 focus_is "$1" "$2" ||
     fail "$3: the focus is on $(tree "$1" | awk -F'\t' '$1 == "focus" { print $2, $3 }'), not control $2"
 }
 
-# x_window TITLE: the X window of the visible top-level window TITLE.
-x_window() {
-  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
-}
-# click TITLE X Y: a left click at client coordinates of window TITLE.
-click() {
-  local window
-  window=$(x_window "$1")
-  [[ -n $window ]] || fail "no X window for \"$1\" to click"
-  xdotool mousemove --window "$window" "$2" "$3" click 1
-}
 # activate TITLE: makes window TITLE the one keys go to, and waits until it is.
 # Wine hands every key to the focus of its foreground window, whichever X
 # window the key arrived at; the X input focus on a window makes it foreground.

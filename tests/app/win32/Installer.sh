@@ -1,112 +1,285 @@
 #!/bin/bash
-# The Windows installer under Wine: packs the build folder as `make windows`
-# does (zip and installer), installs silently into C:\Tools\cfgcodec, checks
-# the installed files against the zip's, runs the installed cfgcodec.exe, and
-# checks the uninstall entry and the Start-menu folder. Then uninstalls
-# silently and waits until the folder, the Start-menu entries and the registry
-# keys are gone: the uninstaller copies itself to %TEMP% and returns at once,
-# so its work ends later.
+# The Windows installer under Wine. Packs the build folder as `make windows`
+# does (zip and installer) and checks the zip's Windows README and licence and
+# the installer's version resource. Then:
 #
-# Usage: Installer.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION
+# - per user (the default, `/S`): %LOCALAPPDATA%\Programs\cfgcodec holds
+#   exactly the zip's files; the uninstall entry in HKCU has what Settings,
+#   Apps and scripts read; one Start-menu shortcut in the user's menu, read
+#   back with IShellLinkW (target, working folder: the install folder); "Open
+#   with" entries for .ini and .cfg; the installed cfgcodec.exe works. The
+#   installed window, started from the shortcut's working folder, encodes the
+#   default input placed beside it (a screenshot of that first click is
+#   kept). While it runs, a silent uninstall and a silent reinstall fail with
+#   exit code 2 and change nothing. Closed, the uninstaller named by the
+#   entry's QuietUninstallString removes everything it made, and leaves
+#   another program's "Open with" entry alone;
+# - for every user (`/S /AllUsers /D=C:\Tools\cfgcodec`): the same in HKLM and
+#   the all-users Start menu, the shortcut starting in the user's Documents;
+#   uninstalled the same way.
+#
+# The uninstaller copies itself to %TEMP% and returns at once, so its work is
+# waited for; run as `Uninstall.exe /S _?=FOLDER` it works in place and its
+# exit code is its own.
+#
+# Usage: Installer.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION WINDOW_TEXT_EXE SHELL_LINK_EXE
+#                     VERSION_INFO_EXE SCREENSHOT_DIR
 set -euo pipefail
 
-[[ $# -eq 4 ]] || { echo "usage: Installer.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION" >&2; exit 2; }
+[[ $# -eq 8 ]] || {
+  echo "usage: Installer.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION WINDOW_TEXT_EXE SHELL_LINK_EXE VERSION_INFO_EXE SCREENSHOT_DIR" >&2
+  exit 2
+}
 source_dir=$(realpath "$1") build_dir=$(realpath "$2") version=$4
+helper=$(realpath "$5") link_helper=$(realpath "$6") version_helper=$(realpath "$7") shots=$(realpath -m "$8")
 # shellcheck source=WineTest.sh
 source "$(dirname "$0")/WineTest.sh"
+# shellcheck source=WineDisplay.sh
+source "$(dirname "$0")/WineDisplay.sh"
 wine_setup "$3"
 
-install_windows='C:\Tools\cfgcodec'
-install_dir=$WINEPREFIX/drive_c/Tools/cfgcodec
-start_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/cfgcodec
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\cfgcodec'
-vendor_key='HKLM\Software\cfgcodec'
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\cfgcodec'
+progid=cfgcodec.ConfigFile
+progid_key="Software\\Classes\\$progid"
+application_key='Software\Classes\Applications\cfgcodec-gui.exe'
+# Another program's "Open with" entry that the uninstaller must leave.
+other_key='HKCU\Software\Classes\.cfg\OpenWithProgids'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-installer-XXXXXX")
-# The installer makes C:\Tools; a fresh prefix gets it removed again.
-tools_existed=""
+xvfb_pid="" app_pid="" tools_existed="" cfg_existed="" user_dir="" user_menu=""
+all_dir=$WINEPREFIX/drive_c/Tools/cfgcodec
+all_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
 [[ -e $WINEPREFIX/drive_c/Tools ]] && tools_existed=yes
+
+reg_delete() { wine_run reg delete "$@" /f </dev/null >/dev/null 2>&1 || true; }
 # Whatever happens, leave the prefix as it was found: no installation.
 remove_installation() {
-  rm -rf "$install_dir" "$start_menu"
-  wine_run reg delete "$uninstall_key" /f </dev/null >/dev/null 2>&1 || true
-  wine_run reg delete "$vendor_key" /f </dev/null >/dev/null 2>&1 || true
+  local root
+  [[ -n $user_dir ]] && rm -rf "$user_dir" "$user_menu/cfgcodec.lnk"
+  rm -rf "$all_dir" "$all_menu/cfgcodec.lnk"
+  for root in HKCU HKLM; do
+    reg_delete "$root\\$uninstall_key"
+    reg_delete "$root\\$progid_key"
+    reg_delete "$root\\$application_key"
+    reg_delete "$root\\Software\\Classes\\.ini\\OpenWithProgids" /v "$progid"
+    reg_delete "$root\\Software\\Classes\\.cfg\\OpenWithProgids" /v "$progid"
+  done
 }
 cleanup() {
   status=$?
+  if [[ $status -ne 0 && -n $xvfb_pid ]]; then
+    (shot failure) 2>/dev/null || true
+  fi
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
   if [[ $status -ne 0 ]]; then
     remove_installation
   fi
+  reg_delete "$other_key" /v Other.Program
+  [[ -n $cfg_existed ]] || reg_delete 'HKCU\Software\Classes\.cfg'
   [[ -n $tools_existed ]] || rmdir "$WINEPREFIX/drive_c/Tools" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
   wine_leave
   rm -rf "$work"
   exit "$status"
 }
 trap cleanup EXIT
 
-key_exists() {
-  wine_run reg query "$1" </dev/null >/dev/null 2>&1
+key_exists() { wine_run reg query "$1" </dev/null >/dev/null 2>&1; }
+# reg_value KEY NAME: "TYPE VALUE" of value NAME of KEY (status 1: none);
+# NAME "(Default)" is the key's default value.
+reg_value() {
+  local which=(/v "$2")
+  [[ $2 == "(Default)" ]] && which=(/ve)
+  wine_run reg query "$1" "${which[@]}" </dev/null 2>/dev/null | tr -d '\r' |
+    name=$2 awk 'index($0, "    " ENVIRON["name"] "    ") == 1 {
+                   $0 = substr($0, length(ENVIRON["name"]) + 9); sub("    ", " "); sub(/ +$/, ""); print; found = 1 }
+                 END { exit !found }'
 }
+expect_value() {
+  local got
+  got=$(reg_value "$1" "$2") || fail "$1 has no value $2"
+  [[ $got == "$3" ]] || fail "$1 value $2 is \"$got\", not \"$3\""
+}
+windows_variable() { wine_run cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r'; }
+to_unix() { wine_run winepath -u "$1" </dev/null 2>/dev/null | tr -d '\r' | sed 's:/$::'; }
 
 wine_join "$source_dir/scripts/windows/wine-session.sh"
+user_dir_w="$(windows_variable LOCALAPPDATA)\\Programs\\cfgcodec"
+user_dir=$(to_unix "$user_dir_w")
+user_menu=$(to_unix "$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs")
+all_dir_w='C:\Tools\cfgcodec'
+[[ -n $user_dir && -n $user_menu ]] || fail "cannot find the user's folders in the prefix"
 # A run that was killed may have left its installation behind.
-if [[ -e $install_dir ]] || key_exists "$uninstall_key"; then
+if [[ -e $user_dir || -e $all_dir ]] || key_exists "HKCU\\$uninstall_key" || key_exists "HKLM\\$uninstall_key"; then
   echo "note: removing an installation left by an earlier run"
   remove_installation
 fi
+key_exists 'HKCU\Software\Classes\.cfg' && cfg_existed=yes
+wine_run reg add "$other_key" /v Other.Program /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1 ||
+  fail "cannot add another program's Open-with entry"
 
 # --- Package the build folder -----------------------------------------------
 name=cfgcodec-$version-windows-x86_64
-sh "$source_dir/scripts/windows/windows-package.sh" "$build_dir" "$work/$name.zip" "$source_dir/README.md" \
-  "$work/$name-setup.exe" >"$work/package.log" 2>&1 || fail "packaging failed: $(cat "$work/package.log")"
+setup=$work/$name-setup.exe
+sh "$source_dir/scripts/windows/windows-package.sh" "$build_dir" "$work/$name.zip" \
+  "$source_dir/packaging/windows/README.txt" "$source_dir/LICENSE" "$setup" >"$work/package.log" 2>&1 ||
+  fail "packaging failed: $(cat "$work/package.log")"
 mkdir "$work/zip"
 (cd "$work/zip" && unzip -q "../$name.zip") || fail "the zip does not unpack"
 zipped=$work/zip/$name
 [[ -f $zipped/cfgcodec.exe ]] || fail "the zip has no cfgcodec.exe"
 with_window=""
 [[ -f $zipped/cfgcodec-gui.exe ]] && with_window=yes
-
-# --- Install ----------------------------------------------------------------
-wine_run "$work/$name-setup.exe" /S "/D=$install_windows" </dev/null >"$work/setup.log" 2>&1 ||
-  fail "the installer failed with status $?: $(cat "$work/setup.log")"
-wait_until 30 test -f "$install_dir/Uninstall.exe" || fail "no Uninstall.exe in $install_windows"
-
-# The install folder holds exactly the zip's files, byte for byte, and the uninstaller.
-expected=$( (cd "$zipped" && ls -A; echo Uninstall.exe) | sort | tr '\n' ' ')
-installed=$(cd "$install_dir" && ls -A | sort | tr '\n' ' ')
-[[ $installed == "$expected" ]] || fail "installed files: $installed; expected: $expected"
-for f in "$zipped"/*; do
-  cmp -s "$f" "$install_dir/$(basename "$f")" || fail "$(basename "$f") differs from the zip's"
+# The Windows readme and the licence, with Windows line ends.
+grep -q '^cfgcodec for Windows' "$zipped/README.txt" || fail "README.txt is not the Windows readme"
+grep -q 'apt-get\|make ' "$zipped/README.txt" && fail "README.txt speaks of Linux commands"
+grep -q 'Permission is hereby granted' "$zipped/LICENSE.txt" || fail "LICENSE.txt is not the licence"
+for f in README.txt LICENSE.txt; do
+  [[ $(grep -c $'\r$' "$zipped/$f") == $(wc -l <"$zipped/$f") ]] || fail "$f has lines without CR LF"
 done
+bash "$(dirname "$0")/VersionResources.sh" "$source_dir" "$version_helper" "$WINEPREFIX" "$version" \
+  "$setup" "cfgcodec setup" >"$work/version.log" 2>&1 || fail "$(cat "$work/version.log")"
+sed -n '/^ /p' "$work/version.log" | sed 's/^ */installer version: /'
+
+# --- Checks shared by both modes ---------------------------------------------
+# expect_installed ROOT DIR_W DIR MENU FOLDER UNINSTALL_ARGS: the folder holds
+# exactly the zip's files and the uninstaller, the entries are in ROOT (and not
+# in the other root), the shortcut starts the window in FOLDER.
+expect_installed() {
+  local root=$1 dir_w=$2 dir=$3 menu=$4 folder=$5 arguments=$6 other=HKLM
+  [[ $root == HKLM ]] && other=HKCU
+  local expected installed
+  expected=$( (cd "$zipped" && ls -A; echo Uninstall.exe) | sort | tr '\n' ' ')
+  installed=$(cd "$dir" && ls -A | sort | tr '\n' ' ')
+  [[ $installed == "$expected" ]] || fail "installed files: $installed; expected: $expected"
+  for f in "$zipped"/*; do
+    cmp -s "$f" "$dir/$(basename "$f")" || fail "$(basename "$f") differs from the zip's"
+  done
+
+  local key="$root\\$uninstall_key" icon=cfgcodec.exe
+  [[ -n $with_window ]] && icon=cfgcodec-gui.exe
+  expect_value "$key" DisplayName "REG_SZ cfgcodec"
+  expect_value "$key" DisplayVersion "REG_SZ $version"
+  expect_value "$key" Publisher "REG_SZ cfgcodec developers"
+  expect_value "$key" InstallLocation "REG_SZ $dir_w"
+  expect_value "$key" DisplayIcon "REG_SZ $dir_w\\$icon,0"
+  expect_value "$key" UninstallString "REG_SZ \"$dir_w\\Uninstall.exe\"$arguments"
+  expect_value "$key" QuietUninstallString "REG_SZ \"$dir_w\\Uninstall.exe\"$arguments /S"
+  expect_value "$key" NoModify "REG_DWORD 0x1"
+  expect_value "$key" NoRepair "REG_DWORD 0x1"
+  local size
+  size=$(reg_value "$key" EstimatedSize) || fail "no EstimatedSize"
+  [[ $size =~ ^REG_DWORD\ 0x([0-9a-f]+)$ ]] || fail "EstimatedSize is \"$size\""
+  # In KiB: at least the programs' size, not ten times more.
+  local kib=$((16#${BASH_REMATCH[1]})) bytes
+  bytes=$(du -sb "$dir" | cut -f1)
+  ((kib * 1024 >= bytes / 2 && kib * 1024 <= bytes * 2)) || fail "EstimatedSize $kib KiB for $bytes bytes"
+  ! key_exists "$other\\$uninstall_key" || fail "the uninstall entry is in $other too"
+
+  # No Start-menu folder, no uninstall shortcut: one entry, for the window.
+  [[ ! -e $menu/cfgcodec ]] || fail "a Start-menu folder cfgcodec: $(ls -A "$menu/cfgcodec")"
+  find "$menu" -iname 'uninstall*' | grep -q . && fail "an uninstall shortcut in the Start menu"
+  if [[ -n $with_window ]]; then
+    local link
+    link=$(wine_run "$link_helper" "$(unix_to_windows "$menu/cfgcodec.lnk")" </dev/null 2>&1 | tr -d '\r') ||
+      fail "no readable Start-menu shortcut: $link"
+    grep -Fxq "target	$dir_w\\cfgcodec-gui.exe" <<<"$link" || fail "the shortcut does not start the window: $link"
+    grep -Fxq "folder	$folder" <<<"$link" || fail "the shortcut's working folder is not $folder: $link"
+
+    # "Open with" for .ini and .cfg, never the default program.
+    local command="REG_SZ \"$dir_w\\cfgcodec-gui.exe\" \"%1\""
+    expect_value "$root\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" "REG_SZ"
+    expect_value "$root\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid" "REG_SZ"
+    expect_value "$root\\$progid_key\\shell\\open\\command" "(Default)" "$command"
+    expect_value "$root\\$application_key\\shell\\open\\command" "(Default)" "$command"
+    local ext
+    for ext in .ini .cfg; do
+      ! reg_value "$root\\Software\\Classes\\$ext" "(Default)" | grep -qi cfgcodec ||
+        fail "cfgcodec became the default program of $ext"
+    done
+  fi
+}
+
+# gone ROOT DIR MENU: nothing of the installation is left.
+gone() {
+  [[ ! -e $2 && ! -e $3/cfgcodec.lnk ]] && ! key_exists "$1\\$uninstall_key" && ! key_exists "$1\\$progid_key" &&
+    ! key_exists "$1\\$application_key" && ! reg_value "$1\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" &&
+    ! reg_value "$1\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid"
+}
+# uninstall ROOT DIR_W DIR MENU: runs the entry's QuietUninstallString (a
+# quoted program and its arguments) and waits until everything is gone.
+uninstall() {
+  local quiet program arguments
+  quiet=$(reg_value "$1\\$uninstall_key" QuietUninstallString) || fail "no QuietUninstallString"
+  quiet=${quiet#REG_SZ }
+  [[ $quiet =~ ^\"([^\"]+)\"\ (.*)$ ]] || fail "QuietUninstallString \"$quiet\" is no quoted program"
+  program=${BASH_REMATCH[1]}
+  read -ra arguments <<<"${BASH_REMATCH[2]}"
+  wine_run "$program" "${arguments[@]}" </dev/null >"$work/uninstall.log" 2>&1 ||
+    fail "the uninstaller failed with status $?: $(cat "$work/uninstall.log")"
+  wait_until 60 gone "$1" "$3" "$4" ||
+    fail "60 s after uninstalling, left behind: $(ls -A "$3" 2>&1 | tr '\n' ' ')$(key_exists "$1\\$uninstall_key" && echo " the uninstall key")"
+  expect_value "$other_key" Other.Program "REG_SZ"
+}
+
+# --- Per user, silently ------------------------------------------------------
+wine_run "$setup" /S </dev/null >"$work/setup.log" 2>&1 || fail "the installer failed with status $?: $(cat "$work/setup.log")"
+expect_installed HKCU "$user_dir_w" "$user_dir" "$user_menu" "$user_dir_w" ""
 
 # The installed program runs from there and works.
-shown=$(wine_run "$install_windows\\cfgcodec.exe" --version </dev/null 2>"$work/run.log" | tr -d '\r') ||
+shown=$(wine_run "$user_dir_w\\cfgcodec.exe" --version </dev/null 2>"$work/run.log" | tr -d '\r') ||
   fail "the installed cfgcodec.exe --version failed: $(cat "$work/run.log")"
 [[ $shown == "cfgcodec $version" ]] || fail "the installed cfgcodec.exe says \"$shown\""
-printf '[Board]\r\nName=Installed\r\n' >"$work/plain.ini"
-(cd "$work" && wine_run "$install_windows\\cfgcodec.exe" encode -o encoded.ini plain.ini &&
-   wine_run "$install_windows\\cfgcodec.exe" decode -o decoded.ini encoded.ini) </dev/null >"$work/run.log" 2>&1 ||
-  fail "the installed cfgcodec.exe cannot encode and decode: $(cat "$work/run.log")"
-cmp -s "$work/plain.ini" "$work/decoded.ini" || fail "the installed cfgcodec.exe does not round-trip a file"
 
-# The uninstall entry names the uninstaller and the version.
-entry=$(wine_run reg query "$uninstall_key" </dev/null 2>/dev/null | tr -d '\r') || fail "no uninstall key $uninstall_key"
-grep -Fq "UninstallString    REG_SZ    \"$install_windows\\Uninstall.exe\"" <<<"$entry" ||
-  fail "the uninstall key does not name the uninstaller: $entry"
-grep -Eq "DisplayVersion +REG_SZ +$version\$" <<<"$entry" || fail "the uninstall key lacks the version: $entry"
-
-# Start menu: the uninstaller, and the window program when it is packed.
-[[ -f $start_menu/Uninstall.lnk ]] || fail "no Uninstall.lnk in the Start menu"
 if [[ -n $with_window ]]; then
-  [[ -f $start_menu/cfgcodec.lnk ]] || fail "no Start-menu entry for the window program"
-  LC_ALL=C grep -aq 'cfgcodec-gui\.exe' "$start_menu/cfgcodec.lnk" ||
-    fail "the Start-menu entry does not start cfgcodec-gui.exe"
-fi
+  # The first click: the window started as the shortcut starts it encodes the
+  # default input beside it.
+  mkdir -p "$shots"
+  rm -f "$shots"/*.png
+  display_start
+  program_w=$user_dir_w\\cfgcodec-gui.exe
+  printf '[Board]\r\nName=Per user\r\n' >"$user_dir/MBBIOSConfig.ini"
+  start_folder=$(to_unix "$user_dir_w")
+  (cd "$start_folder" && exec "$WINELOADER" "$user_dir/cfgcodec-gui.exe" </dev/null >"$work/gui.log" 2>&1) &
+  app_pid=$!
+  wait_until 30 visible Form1 || fail "the installed window did not appear: $(cat "$work/gui.log")"
+  wait_until 10 test -n "$(x_window Form1)" || fail "Form1 has no X window"
+  expect_text Form1 101 "$user_dir_w\\MBBIOSConfig.ini" "the default input"
+  click Form1 496 148
+  expect_text Form1 104 "Output File:\\x0A$user_dir_w\\ConfigEncoder.ini" "after Encoder"
+  (cd "$work" && wine_run "$user_dir_w\\cfgcodec.exe" decode -o decoded.ini "$user_dir_w\\ConfigEncoder.ini") \
+    </dev/null >"$work/run.log" 2>&1 || fail "ConfigEncoder.ini does not decode: $(cat "$work/run.log")"
+  cmp -s "$work/decoded.ini" "$user_dir/MBBIOSConfig.ini" || fail "ConfigEncoder.ini decodes to something else"
+  shot per-user-encoder
 
-# --- Uninstall --------------------------------------------------------------
-wine_run "$install_windows\\Uninstall.exe" /S </dev/null >"$work/uninstall.log" 2>&1 ||
-  fail "the uninstaller failed with status $?: $(cat "$work/uninstall.log")"
-gone() { [[ ! -e $install_dir && ! -e $start_menu ]] && ! key_exists "$uninstall_key" && ! key_exists "$vendor_key"; }
-wait_until 60 gone || fail "60 s after uninstalling, left behind: $(ls -A "$install_dir" "$start_menu" 2>&1 | tr '\n' ' ')$(key_exists "$uninstall_key" && echo " the uninstall key")$(key_exists "$vendor_key" && echo " $vendor_key")"
+  # The window is running: uninstall and reinstall refuse and change nothing.
+  state() {
+    (cd "$user_dir" && sha256sum -- * && stat -c '%n %Y' -- *)
+    wine_run reg query "HKCU\\$uninstall_key" </dev/null 2>&1
+  }
+  before=$(state)
+  status=0
+  wine_run "$user_dir_w\\Uninstall.exe" /S "_?=$user_dir_w" </dev/null >"$work/uninstall.log" 2>&1 || status=$?
+  [[ $status == 2 ]] || fail "a silent uninstall with the window open ended with $status, not 2"
+  [[ $(state) == "$before" ]] || fail "a silent uninstall with the window open changed the installation"
+  status=0
+  wine_run "$setup" /S </dev/null >"$work/setup.log" 2>&1 || status=$?
+  [[ $status == 2 ]] || fail "a silent reinstall with the window open ended with $status, not 2"
+  [[ $(state) == "$before" ]] || fail "a silent reinstall with the window open changed the installation"
+  visible Form1 || fail "the window closed during the refused runs"
+
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+  # The user's own files would keep the folder; they are not the uninstaller's.
+  rm -f "$user_dir/MBBIOSConfig.ini" "$user_dir/ConfigEncoder.ini"
+fi
+uninstall HKCU "$user_dir_w" "$user_dir" "$user_menu"
+
+# --- For every user, silently, into another folder ---------------------------
+wine_run "$setup" /S /AllUsers "/D=$all_dir_w" </dev/null >"$work/setup.log" 2>&1 ||
+  fail "the all-users installer failed with status $?: $(cat "$work/setup.log")"
+expect_installed HKLM "$all_dir_w" "$all_dir" "$all_menu" '%USERPROFILE%\Documents' " /AllUsers"
+uninstall HKLM "$all_dir_w" "$all_dir" "$all_menu"
 
 echo "installer: 1 passed, 0 failed"

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <vector>
 
+#include "cfgcodec/platform/Paths.h"
+
 namespace cfgcodec {
 
 namespace {
@@ -49,6 +51,7 @@ bool IsNumber(std::string_view text) {
 
 constexpr char kOtherDescriptor[] =
     "names a descriptor other than standard input, output or error; give a file name or -";
+constexpr char kDataStream[] = "names an alternate data stream of a file, not a file; give a file name";
 constexpr char kNumberedProcess[] =
     "names a descriptor of a process given by its number, not a file; give a file name or -";
 
@@ -83,6 +86,7 @@ std::optional<int> NamedDescriptor(std::string_view path) {
 
 ResolvedName ResolveInputName(const std::string& argument) {
   if (argument == "-") return {"-", StandardStream::Input, std::nullopt};
+  if (platform::NamesDataStream(argument)) return Refuse(argument, kDataStream);
   const std::optional<int> descriptor = NamedDescriptor(argument);
   if (!descriptor) return {argument, StandardStream::None, std::nullopt};
   if (*descriptor == kNumberedProcessDescriptor) return Refuse(argument, kNumberedProcess);
@@ -94,6 +98,7 @@ ResolvedName ResolveInputName(const std::string& argument) {
 
 ResolvedName ResolveOutputName(const std::string& argument) {
   if (argument == "-") return {"-", StandardStream::Output, std::nullopt};
+  if (platform::NamesDataStream(argument)) return Refuse(argument, kDataStream);
   const std::optional<int> descriptor = NamedDescriptor(argument);
   if (!descriptor) return {argument, StandardStream::None, std::nullopt};
   if (*descriptor == kNumberedProcessDescriptor) return Refuse(argument, kNumberedProcess);

@@ -9,7 +9,7 @@ bool ConcernsOutput(CodecStatus status) {
   return status == CodecStatus::OutputNotWritable || status == CodecStatus::WriteFailed ||
          status == CodecStatus::OutputNotRegular || status == CodecStatus::OutputLinkDangling ||
          status == CodecStatus::OutputLinkForeign || status == CodecStatus::OutputLinkMagic ||
-         status == CodecStatus::OutputChanged;
+         status == CodecStatus::OutputChanged || status == CodecStatus::OutputDeviceName;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ std::string_view WithoutTrailingSeparator(std::string_view folder) {
 
 bool IsAbsolutePath(std::string_view path) { return path.starts_with('/'); }
 
+bool NamesDataStream(std::string_view) { return false; }
+
 std::u16string_view WindowFolderPart(std::u16string_view path) { return FolderPart(path); }
 
 }  // namespace cfgcodec::platform

@@ -47,6 +47,18 @@ std::u16string_view WindowFolderPart(std::u16string_view path) {
 
 std::wstring_view NamePart(std::wstring_view path) { return path.substr(scan::FolderLength(path)); }
 
+bool NamesDataStream(std::string_view path) {
+  // The prefixes that hold a colon of their own: the long-path one and a drive.
+  if (path.starts_with(R"(\\?\)") || path.starts_with("//?/")) path.remove_prefix(4);
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+    path.remove_prefix(2);
+  const std::size_t colon = path.find(':');
+  // A colon that only ends the name ("con:") names a device, told apart
+  // elsewhere; one with more after it names a stream.
+  return colon != std::string_view::npos && colon + 1 < path.size();
+}
+
 bool IsDeviceName(std::wstring_view path) {
   if (path.starts_with(L"\\\\.\\") || path.starts_with(L"//./")) return true;
   // Here a colon ends the name rather than a folder ("con:" is CON); a drive

@@ -218,6 +218,7 @@ TEST(CliWindowsOutput, DeviceNamesAreRefusedAsOutputsAndInputs) {
       {"lower case with an extension", "nul.txt"},
       {"in a folder", "DIR\\con.ini"},
       {"serial port", "COM1"},
+      {"in a subfolder", "DIR\\sub\\COM1.ini"},
   };
   for (const DeviceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,13 +230,38 @@ TEST(CliWindowsOutput, DeviceNamesAreRefusedAsOutputsAndInputs) {
     options.workingFolder = dir.path().string();
     const RunResult r = RunCfgcodec({"encode", "-o", output, dir.file("in.ini")}, options);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "cfgcodec: " + output + ": the output exists and is not a regular file\n");
+    EXPECT_EQ(r.err, "cfgcodec: " + output + ": names a device (CON, NUL, COM1, LPT1, ...), not a file\n");
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.ini"});
 
     const RunResult asInput = RunCfgcodec({"decode", "-o", dir.file("out.ini"), output}, options);
     EXPECT_EQ(asInput.status, 1);
-    EXPECT_EQ(asInput.err, "cfgcodec: " + output + ": not a regular file\n");
+    EXPECT_EQ(asInput.err, "cfgcodec: " + output + ": names a device (CON, NUL, COM1, LPT1, ...), not a file\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.ini"});
+  }
+}
+
+// A stream of a file is no file: refused before anything is read or made,
+// as an input and as an output.
+TEST(CliWindowsNames, AlternateDataStreamsAreUsageErrors) {
+  TempDir dir;
+  WriteBytes(dir.file("in.ini"), ToBytes("a=1\r\n"));
+  const std::string stream = dir.file("in.ini") + ":extra";
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"output", {"encode", "-o", dir.file("out.cfg") + ":extra", dir.file("in.ini")}},
+      {"input", {"encode", "-o", dir.file("out.cfg"), stream}},
+      {"checked", {"check", stream}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = RunCfgcodec(c.arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(": names an alternate data stream of a file, not a file; give a file name\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.ini"});
   }
 }

@@ -129,16 +129,16 @@ TEST_F(WindowsFaults, DeviceNamesAreRefusedAsOutputs) {
   for (const char* device : kDeviceNames) {
     const std::string target = dir.file(device);
     EXPECT_EQ(TransformFile(Direction::Encode, plain.c_str(), target.c_str(), kKey).status,
-              CodecStatus::OutputNotRegular)
+              CodecStatus::OutputDeviceName)
         << device;
     EXPECT_EQ(TransformFile(Direction::Decode, encoded.c_str(), target.c_str(), kKey).status,
-              CodecStatus::OutputNotRegular)
+              CodecStatus::OutputDeviceName)
         << device;
   }
   fs::remove(encoded);
   // The bare names too, in the working folder.
   for (const char* device : {"NUL", "con.txt"})
-    EXPECT_EQ(TransformFile(Direction::Encode, plain.c_str(), device, kKey).status, CodecStatus::OutputNotRegular)
+    EXPECT_EQ(TransformFile(Direction::Encode, plain.c_str(), device, kKey).status, CodecStatus::OutputDeviceName)
         << device;
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.ini", "plain.ini"}));
 }
@@ -148,14 +148,13 @@ TEST_F(WindowsFaults, DeviceNamesAndFoldersAreRefusedAsInputs) {
   for (const char* device : kDeviceNames) sources.push_back(dir.file(device));
   for (const std::string& source : sources) {
     const std::string& device = source;
+    // A folder is no regular file; a device name says that it is one.
+    const CodecStatus refusal =
+        source == dir.path().string() ? CodecStatus::InputNotRegular : CodecStatus::InputDeviceName;
     const std::string fresh = dir.file("fresh.ini");
-    EXPECT_EQ(TransformFile(Direction::Encode, source.c_str(), fresh.c_str(), kKey).status,
-              CodecStatus::InputNotRegular)
-        << device;
-    EXPECT_EQ(TransformFile(Direction::Decode, source.c_str(), out.c_str(), kKey).status,
-              CodecStatus::InputNotRegular)
-        << device;
-    EXPECT_EQ(VerifyEncodedFile(source.c_str()).status, CodecStatus::InputNotRegular) << device;
+    EXPECT_EQ(TransformFile(Direction::Encode, source.c_str(), fresh.c_str(), kKey).status, refusal) << device;
+    EXPECT_EQ(TransformFile(Direction::Decode, source.c_str(), out.c_str(), kKey).status, refusal) << device;
+    EXPECT_EQ(VerifyEncodedFile(source.c_str()).status, refusal) << device;
   }
   EXPECT_EQ(ReadBytes(out), old);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out.ini", "plain.ini"}));

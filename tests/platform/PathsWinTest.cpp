@@ -109,4 +109,27 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"File", L"C:\\cfg\\b.ini", false}, DeviceCase{"Empty", L"", false}),
     CaseName<DeviceCase>);
 
+struct StreamCase {
+  const char* name;
+  const char* path;
+  bool stream;
+};
+
+class DataStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(DataStream, IsAColonAfterTheDrives) { EXPECT_EQ(NamesDataStream(GetParam().path), GetParam().stream); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataStream,
+    ::testing::Values(StreamCase{"NamedStream", "notes.cfg:extra", true},
+                      StreamCase{"InAFolder", "C:\\cfg\\notes.cfg:extra", true},
+                      StreamCase{"DefaultStreamSpelledOut", "x.ini::$DATA", true},
+                      StreamCase{"LongPathPrefix", "\\\\?\\C:\\cfg\\x.ini:s", true},
+                      StreamCase{"OnAFolder", "C:\\cfg:s\\x.ini", true},
+                      StreamCase{"DriveRoot", "C:\\cfg\\x.ini", false},
+                      StreamCase{"DriveRelative", "c:x.ini", false},
+                      StreamCase{"LongPathDrive", "\\\\?\\C:\\x.ini", false},
+                      StreamCase{"ColonEndsADevice", "con:", false}, StreamCase{"Plain", "x.ini", false}),
+    CaseName<StreamCase>);
+
 }  // namespace

@@ -65,7 +65,7 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
     return OpenInputResult::Unreadable;
   }
   // Checked by name first: opening CON would read the console.
-  if (platform::IsDeviceName(wide)) return OpenInputResult::NotRegularFile;
+  if (platform::IsDeviceName(wide)) return OpenInputResult::DeviceName;
   return AcceptInput(OpenForReading(wide), file);
 }
 
@@ -87,7 +87,7 @@ OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative
   const std::string path = platform::JoinPath(root.path(), relative);
   std::wstring wide;
   if (!platform::WidePath(path, wide)) return OpenInputResult::Unreadable;
-  if (platform::IsDeviceName(wide)) return OpenInputResult::NotRegularFile;
+  if (platform::IsDeviceName(wide)) return OpenInputResult::DeviceName;
   // Only the last part is checked here: the folders between are followed.
   const HANDLE handle = OpenForReading(wide, followLast ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle != INVALID_HANDLE_VALUE && !followLast && IsLinkToAnotherName(handle)) {

@@ -60,6 +60,7 @@ CodecResult DecodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t
 CodecResult OpenOutput(const char* path, OutputRole role, Durability durability, ReplacingFile& output,
                        unsigned newFileMode) {
   if (output.Open(path, role, durability, newFileMode)) return {};
+  if (output.targetIsDevice()) return {CodecStatus::OutputDeviceName, 0};
   if (output.targetNotRegular()) return {CodecStatus::OutputNotRegular, 0};
   switch (output.linkRefusal()) {
     case ReplacingFile::LinkRefusal::None: break;

@@ -24,6 +24,7 @@ void ReplacingFile::Reset(const char* target, OutputRole role, Durability durabi
   error_ = 0;
   targetNotRegular_ = false;
   targetChanged_ = false;
+  targetIsDevice_ = false;
   newTarget_ = false;
   expected_.reset();
   existingAtOpen_.reset();

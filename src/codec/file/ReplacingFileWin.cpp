@@ -86,7 +86,7 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
   // Renaming over NUL or COM1 is meaningless, and creating "nul.txt" would
   // write to the device: refused before anything is created.
   if (platform::IsDeviceName(given)) {
-    targetNotRegular_ = true;
+    targetIsDevice_ = true;
     return Refuse(ERROR_INVALID_NAME);
   }
   const std::wstring wide = FullPath(given);

@@ -67,6 +67,7 @@ CodecResult InputOpened(OpenInputResult opened) {
   switch (opened) {
     case OpenInputResult::Ok: return {};
     case OpenInputResult::NotRegularFile: return {CodecStatus::InputNotRegular, 0};
+    case OpenInputResult::DeviceName: return {CodecStatus::InputDeviceName, 0};
     case OpenInputResult::SizeUnknown: return {CodecStatus::InputSizeUnknown, 0};
     case OpenInputResult::SymbolicLink: return {CodecStatus::InputThroughLink, 0};
     case OpenInputResult::Unreadable: break;

@@ -26,6 +26,8 @@ const char* DescribeStatus(CodecStatus status) {
     case CodecStatus::OutputLinkMagic:
       return "the output is a link of /proc that names an open file, not a path; not followed";
     case CodecStatus::InputThroughLink: return "is a symbolic link, or lies below one; not followed";
+    case CodecStatus::InputDeviceName:
+    case CodecStatus::OutputDeviceName: return "names a device (CON, NUL, COM1, LPT1, ...), not a file";
     case CodecStatus::OutputChanged: return "changed on disk while it was being rewritten; left as it is";
   }
   return "unknown failure";

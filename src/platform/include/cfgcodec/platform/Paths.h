@@ -43,6 +43,12 @@ std::string_view ParentFolder(std::string_view path);
 // on POSIX; on Windows a drive's root ("C:\...", "C:/...") or a network or
 // device path ("\\server\share\...", "\\?\..."), but not "\x" (the root of
 // the current drive) or "C:x".
+// Windows: whether `path` names an alternate data stream of a file
+// ("notes.cfg:extra", "x.ini::$DATA") rather than a file: a colon after the
+// drive's. Such a stream is no file to read or replace. Never on POSIX, where
+// a colon is part of a name.
+bool NamesDataStream(std::string_view path);
+
 bool IsAbsolutePath(std::string_view path);
 
 // Walks a path one folder at a time: when `rest` holds a separator, `folder`

@@ -41,7 +41,7 @@ struct InputFile {
   unsigned permissions = kDefaultNewFileMode;
 };
 
-enum class OpenInputResult { Ok, Unreadable, NotRegularFile, SizeUnknown, SymbolicLink };
+enum class OpenInputResult { Ok, Unreadable, NotRegularFile, SizeUnknown, SymbolicLink, DeviceName };
 
 // Opens a regular file for reading and measures it. Opening never blocks, so a
 // FIFO without a writer is refused instead of waited on; devices, FIFOs and

@@ -108,6 +108,8 @@ class ReplacingFile {
 
   int error() const { return error_; }
   bool targetNotRegular() const { return targetNotRegular_; }
+  // Windows: the target names a device (CON, NUL, COM1, ...), not a file.
+  bool targetIsDevice() const { return targetIsDevice_; }
   // The commit failed because the target was no longer what Expect() said,
   // or because a file appeared at a new output's name: nothing was changed.
   bool targetChanged() const { return targetChanged_; }
@@ -146,6 +148,7 @@ class ReplacingFile {
   ReplaceStrategy strategy_ = ReplaceStrategy::Rename;
   bool targetNotRegular_ = false;
   bool targetChanged_ = false;
+  bool targetIsDevice_ = false;
   bool newTarget_ = false;  // nothing stood at the name at Open
   std::optional<TargetExpectation> expected_;
   std::optional<platform::FileIdentity> existingAtOpen_;  // the target Open found (POSIX)

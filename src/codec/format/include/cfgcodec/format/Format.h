@@ -55,6 +55,9 @@ enum class CodecStatus : int {
   OutputLinkMagic = 15,     // a /proc link that names an open file, not a path
   InputThroughLink = 16,    // a file found in a walked folder is, or lies below, a symbolic link
   OutputChanged = 17,       // a file read to be rewritten changed on disk before the rewrite; kept as it is
+  // Windows: a device name (CON, NUL, COM1, ... in any folder, with any extension):
+  InputDeviceName = 18,
+  OutputDeviceName = 19,
 };
 
 // The one result of every operation below the window: a status, and the

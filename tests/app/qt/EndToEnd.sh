@@ -2,7 +2,9 @@
 # End-to-end test of the window program in a real X server (Xvfb): copy the
 # program into a scratch folder beside an MBBIOSConfig.ini, start it, click
 # Encoder, check ConfigEncoder.ini decodes back to the input, close the window
-# and check the exit code. Then start it with a bad CFGCODEC_KEY: one error box
+# and check the exit code. Started with that encoded file as its argument
+# ("Open with"), the decoder panel holds it: Decoder writes ConfigDecoder.ini
+# beside it. Then start it with a bad CFGCODEC_KEY: one error box
 # and no window, and exit code 0 once the box is dismissed. Last, start it under
 # a file size limit the output outgrows: the write fails, the earlier output
 # stays, and the program runs on (SIGXFSZ does not end it).
@@ -73,6 +75,21 @@ leftovers=$(ls -A | sort | tr '\n' ' ')
 [[ $leftovers == "ConfigEncoder.ini MBBIOSConfig.ini cfgcodec-gui " ]] ||
   fail "unexpected files beside the program: $leftovers"
 
+# --- Open with: an encoded file as the argument is the decoder's input -------
+mkdir "$work/given"
+cp ConfigEncoder.ini "$work/given/sealed.cfg"
+(cd "$work/given" && exec env -u CFGCODEC_KEY "$work/app/cfgcodec-gui" sealed.cfg 2>"$work/gui.log") &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) ||
+  fail "the window did not appear with a file argument: $(cat "$work/gui.log")"
+# The middle of btnDecoder: its panel at (8, 200), the button at (404, 126), 165 x 41.
+wait_for xdotool mousemove --window "$window" 494 346 click 1 || fail "could not click"
+wait_for test -s "$work/given/ConfigDecoder.ini" || fail "Decoder did not decode the file given as the argument"
+cmp MBBIOSConfig.ini "$work/given/ConfigDecoder.ini" || fail "the argument's decoded copy differs from the input"
+"$close" "$window" || fail "could not ask the window to close"
+wait_exit 10 || fail "the program started with a file did not end after its window was closed"
+[[ $code == 0 ]] || fail "exit code $code with a file argument: $(cat "$work/gui.log")"
+
 # --- A bad key setting: one error box, no window ----------------------------
 CFGCODEC_KEY=not-a-key ./cfgcodec-gui 2>"$work/gui.log" &
 app_pid=$!
@@ -119,4 +136,4 @@ leftovers=$(ls -A | sort | tr '\n' ' ')
 [[ $leftovers == "ConfigEncoder.ini MBBIOSConfig.ini cfgcodec-gui " ]] ||
   fail "unexpected files beside the program after the failed write: $leftovers"
 
-echo "end-to-end: 3 passed, 0 failed"
+echo "end-to-end: 4 passed, 0 failed"

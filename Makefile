@@ -27,7 +27,8 @@ PACKAGES := cmake ninja-build g++ pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libcli11-dev \
             qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
             xvfb xauth xdotool hyperfine time clang libclang-rt-14-dev valgrind \
-            acl attr strace git bash-completion dpkg-dev file lintian
+            acl attr strace git bash-completion dpkg-dev file lintian shared-mime-info libglib2.0-bin \
+            x11-apps netpbm
 
 # What the window program alone needs, for `make run`: no command line, test,
 # fuzzing or benchmark tools.

@@ -3,6 +3,7 @@
 
 #include "Common.h"
 #include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/format/Format.h"
 #include "cfgcodec/platform/Text.h"
 #include "cfgcodec/system/IniAccess.h"
 #include "cfgcodec/ui/Texts.h"
@@ -74,6 +75,33 @@ void RunBrowser(FormView& view, Panel panel) {
   const std::optional<std::u16string> chosen =
       view.RunFileOpenDialog(panel, ProgramFolder(view), extension);
   if (chosen) view.SetPathText(panel, *chosen);
+}
+
+std::optional<std::u16string> DroppableFile(const FormView& view, const DroppedItems& items) {
+  if (items.size() != 1 || !items.front() || !view.FileExists(*items.front())) return std::nullopt;
+  return items.front();
+}
+
+bool DropOnPanel(FormView& view, Panel panel, const DroppedItems& items) {
+  const std::optional<std::u16string> file = DroppableFile(view, items);
+  if (!file) return false;
+  view.SetPathText(panel, *file);
+  return true;
+}
+
+std::optional<Panel> ApplyStartFile(FormView& view, const std::u16string& path) {
+  if (path.empty()) return std::nullopt;
+  const std::u16string full = view.FullPath(path);
+  if (!view.FileExists(full)) return std::nullopt;
+  const std::string narrow = WideToAnsi(full.c_str());
+  std::uint8_t prefix[2] = {};
+  // Opening it is the test of "readable": the actions will need to.
+  const std::int64_t count = narrow.empty() ? -1 : ReadFilePrefix(narrow.c_str(), prefix, sizeof prefix);
+  if (count < 0) return std::nullopt;
+  const bool encoded = count == 2 && prefix[0] == kSignature0 && prefix[1] == kSignature1;
+  const Panel panel = encoded ? Panel::Decoder : Panel::Encoder;
+  view.SetPathText(panel, full);
+  return panel;
 }
 
 }  // namespace cfgcodec

@@ -1,4 +1,4 @@
-// The checks and the error report of the start-up sequence.
+// The checks, the start file and the error report of the start-up sequence.
 #include "cfgcodec/ui/StartUp.h"
 
 #include <cstdio>
@@ -11,6 +11,11 @@ namespace cfgcodec {
 void RequireUsableScrambleKey() {
   const KeySetting setting = ScrambleKeyFromEnvironment();
   if (!setting.ok()) throw Exception(platform::Utf8ToUtf16Lossy(setting.error));
+}
+
+std::optional<std::u16string> StartFileArgument(const std::vector<std::u16string>& arguments) {
+  if (arguments.size() != 1) return std::nullopt;
+  return arguments.front();
 }
 
 void ShowStartUpFailure(ErrorReporter& reporter, const Exception& error) noexcept {

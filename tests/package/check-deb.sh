@@ -77,6 +77,9 @@ expected=(
   usr/share/applications/                          drwxr-xr-x
   usr/share/applications/cfgcodec-gui.desktop      -rw-r--r--
   usr/share/pixmaps/                               drwxr-xr-x
+  usr/share/mime/                                  drwxr-xr-x
+  usr/share/mime/packages/                         drwxr-xr-x
+  usr/share/mime/packages/cfgcodec-gui.xml         -rw-r--r--
   usr/share/pixmaps/cfgcodec-gui.png               -rw-r--r--
   usr/share/bash-completion/                       drwxr-xr-x
   usr/share/bash-completion/completions/           drwxr-xr-x
@@ -145,6 +148,16 @@ desktop_names() {
   [[ -f $root/usr/share/pixmaps/$icon.png ]] || { echo "Icon=$icon is not in usr/share/pixmaps"; return 1; }
 }
 check "the desktop entry's program and icon are in the package" desktop_names
+desktop_types() {
+  local types type
+  types=$(sed -n 's/^MimeType=//p' "$root/usr/share/applications/cfgcodec-gui.desktop")
+  [[ -n $types ]] || { echo "the desktop entry names no MIME type"; return 1; }
+  for type in ${types//;/ }; do
+    grep -qF "<mime-type type=\"$type\">" "$root/usr/share/mime/packages/cfgcodec-gui.xml" ||
+      { echo "MimeType $type is not described in usr/share/mime/packages/cfgcodec-gui.xml"; return 1; }
+  done
+}
+check "the desktop entry's MIME types are described in the package" desktop_types
 
 if command -v lintian >/dev/null; then
   # lintian warns once that it runs as root; that line is not about the package.

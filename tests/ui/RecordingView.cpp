@@ -42,4 +42,8 @@ std::u16string RecordingView::ExtractFilePath(const std::u16string& path) const 
   return std::u16string(platform::FolderPart(std::u16string_view(path)));
 }
 
+std::u16string RecordingView::FullPath(const std::u16string& path) const {
+  return ExtractFilePath(path).empty() ? currentFolder + path : path;
+}
+
 }  // namespace cfgcodec

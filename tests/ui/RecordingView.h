@@ -33,10 +33,13 @@ class RecordingView final : public FormView {
   bool FileExists(const std::u16string& path) const override { return files.count(path) != 0; }
   // "/" and "\" both separate here, so real scratch paths of either system work.
   std::u16string ExtractFilePath(const std::u16string& path) const override;
+  // A path with a folder part is taken as full; a bare name lies in currentFolder.
+  std::u16string FullPath(const std::u16string& path) const override;
 
   static std::size_t Index(Panel panel) { return panel == Panel::Encoder ? 0 : 1; }
 
   std::u16string exeName = u"/opt/tool/cfgcodec-gui";
+  std::u16string currentFolder = u"/home/user/";
   std::set<std::u16string> files;
   std::u16string paths[2];
   std::u16string results[2];

@@ -1,13 +1,15 @@
 // The layer both windows share, driven through a recording view: the start
 // texts, both actions with their warnings and results, both Browser
-// handlers, the handler error policy, the start-up sequence and the text
-// rules. Runs on Linux and under Wine alike.
+// handlers, drops on a panel, the file the window starts with, the handler
+// error policy, the start-up sequence and the text rules. Runs on Linux and
+// under Wine alike.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -255,6 +257,110 @@ INSTANTIATE_TEST_SUITE_P(Cases, Browser,
                                            BrowserCase{"DecoderConfirmed", Panel::Decoder, u"*.ini", true},
                                            BrowserCase{"DecoderCancelled", Panel::Decoder, u"*.ini", false}),
                          CaseName<BrowserCase>);
+
+// --- drops ------------------------------------------------------------------
+
+struct DropCase {
+  const char* name;
+  DroppedItems items;
+  bool taken;
+};
+
+class Drop : public ::testing::TestWithParam<DropCase> {};
+
+// Only one existing local file fills the field, and only the field; whatever
+// else is dropped changes nothing and shows no box.
+TEST_P(Drop, FillsOnlyTheFieldWithOneExistingFile) {
+  const DropCase& c = GetParam();
+  for (const Panel panel : {Panel::Encoder, Panel::Decoder}) {
+    RecordingView view;
+    view.files = {u"/data/board.ini", u"/data/other.ini"};
+    view.paths[0] = u"/before/encoder.ini";
+    view.paths[1] = u"/before/decoder.ini";
+    view.results[0] = view.results[1] = u"Output File:\nearlier";
+    EXPECT_EQ(DropOnPanel(view, panel, c.items), c.taken);
+    const std::u16string expected = c.taken ? *c.items.front() : (panel == Panel::Encoder ? u"/before/encoder.ini"
+                                                                                        : u"/before/decoder.ini");
+    EXPECT_EQ(view.PathText(panel), expected);
+    const Panel other = panel == Panel::Encoder ? Panel::Decoder : Panel::Encoder;
+    EXPECT_EQ(view.PathText(other), other == Panel::Encoder ? u"/before/encoder.ini" : u"/before/decoder.ini");
+    EXPECT_EQ(view.log.size(), c.taken ? 1u : 0u) << "a drop changes the field and nothing else";
+    EXPECT_EQ(DroppableFile(view, c.items).has_value(), c.taken);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Drop,
+    ::testing::Values(DropCase{"OneFile", {u"/data/board.ini"}, true},
+                      DropCase{"NoItems", {}, false},
+                      DropCase{"TwoFiles", {u"/data/board.ini", u"/data/other.ini"}, false},
+                      DropCase{"FolderOrMissing", {u"/data"}, false},
+                      DropCase{"NotALocalFile", {std::nullopt}, false},
+                      DropCase{"FileWithAWebAddress", {u"/data/board.ini", std::nullopt}, false}),
+    CaseName<DropCase>);
+
+// --- the file the window starts with -------------------------------------------
+
+struct StartFileCase {
+  const char* name;
+  Bytes bytes;
+  std::optional<Panel> panel;
+};
+
+class StartFile : public ::testing::TestWithParam<StartFileCase> {};
+
+// A file whose first two bytes are the signature goes to the decoder, any
+// other readable file to the encoder, replacing its start text.
+TEST_P(StartFile, GoesToThePanelItsFirstBytesChoose) {
+  const StartFileCase& c = GetParam();
+  const TempDir dir;
+  const std::u16string path = U(dir.file("given.cfg"));
+  WriteBytes(dir.file("given.cfg"), c.bytes);
+  RecordingView view;
+  view.files = {path};
+  ApplyStartTexts(view);
+  const std::u16string encoderStart = view.paths[0];
+  view.log.clear();
+  EXPECT_EQ(ApplyStartFile(view, path), c.panel);
+  EXPECT_EQ(view.paths[0], c.panel == Panel::Encoder ? path : encoderStart);
+  EXPECT_EQ(view.paths[1], c.panel == Panel::Decoder ? path : u"");
+  EXPECT_EQ(view.log.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartFile,
+    ::testing::Values(StartFileCase{"Encoded", {0x8A, 0xC3, 0, 0, 0, 0}, Panel::Decoder},
+                      StartFileCase{"SignatureAlone", {0x8A, 0xC3}, Panel::Decoder},
+                      StartFileCase{"PlainIni", ToBytes("[Board]\r\nName=x\r\n"), Panel::Encoder},
+                      StartFileCase{"HalfASignature", {0x8A}, Panel::Encoder},
+                      StartFileCase{"SignatureBytesSwapped", {0xC3, 0x8A, 0, 0}, Panel::Encoder},
+                      StartFileCase{"Empty", {}, Panel::Encoder}),
+    CaseName<StartFileCase>);
+
+TEST(StartFileName, BareNameIsMadeFullAgainstTheCurrentFolder) {
+  const TempDir dir;
+  WriteBytes(dir.file("board.ini"), kPlainIni);
+  RecordingView view;
+  view.currentFolder = U(dir.file(""));
+  const std::u16string full = U(dir.file("board.ini"));
+  view.files = {full};
+  EXPECT_EQ(ApplyStartFile(view, u"board.ini"), Panel::Encoder);
+  EXPECT_EQ(view.paths[0], full);
+}
+
+// What cannot be opened starts the window as designed: no field changes and
+// no box shows.
+TEST(StartFileName, NoFileOrUnreadableFileChangesNothing) {
+  const TempDir dir;
+  RecordingView view;
+  const std::u16string gone = U(dir.file("gone.ini"));
+  EXPECT_EQ(ApplyStartFile(view, gone), std::nullopt);
+  EXPECT_EQ(ApplyStartFile(view, u""), std::nullopt);
+  // The view says it exists, but opening it for reading fails.
+  view.files = {gone};
+  EXPECT_EQ(ApplyStartFile(view, gone), std::nullopt);
+  EXPECT_TRUE(view.log.empty());
+}
 
 // --- the handler error policy -------------------------------------------------
 

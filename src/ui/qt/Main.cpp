@@ -2,10 +2,20 @@
 // Main.ui, the behaviour from cfgcodec/ui/Actions.h.
 #include "cfgcodec/ui/qt/Main.h"
 
+#include <QAccessible>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFont>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
+
+#include <vector>
 
 #include "FileNames.h"
 #include "cfgcodec/ui/Texts.h"
@@ -36,6 +46,23 @@ void FitHeightToFont(QLineEdit& edit) { edit.resize(edit.width(), edit.sizeHint(
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
+// A drag's items: each URL's local path, nothing for one that is no local
+// file; plain text or other data without URLs is no item at all.
+cfgcodec::DroppedItems DroppedItemsOf(const QMimeData* data) {
+  cfgcodec::DroppedItems items;
+  if (data == nullptr || !data->hasUrls()) return items;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) items.push_back(url.toLocalFile().toStdU16String());
+    else items.emplace_back(std::nullopt);
+  }
+  return items;
+}
+
+void Describe(QWidget& control, const char16_t* name, const char16_t* description) {
+  if (name != nullptr) control.setAccessibleName(Q(name));
+  control.setAccessibleDescription(Q(description));
+}
+
 // The window's widgets as the shared actions see them.
 class QtFormView final : public cfgcodec::FormView {
  public:
@@ -50,6 +77,9 @@ class QtFormView final : public cfgcodec::FormView {
     QLabel& label = panel == Panel::Encoder ? *m_form.Label1 : *m_form.Label2;
     label.setText(Q(text));
     label.adjustSize();
+    // The label's name is its text: a screen reader hears the new result.
+    QAccessibleEvent changed(&label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
   }
 
   void ShowWarning(const std::u16string& caption, const std::u16string& text) override {
@@ -72,6 +102,10 @@ class QtFormView final : public cfgcodec::FormView {
 
   std::u16string ExtractFilePath(const std::u16string& path) const override {
     return ::ExtractFilePath(Q(path)).toStdU16String();
+  }
+
+  std::u16string FullPath(const std::u16string& path) const override {
+    return QFileInfo(Q(path)).absoluteFilePath().toStdU16String();
   }
 
  private:
@@ -122,8 +156,62 @@ TForm1::TForm1(QWidget* parent)
   cfgcodec::ConnectHandler(btnBrowserDecode, &QPushButton::clicked, this, &TForm1::btnBrowserDecodeClick);
   cfgcodec::ConnectHandler(butBrowerEncode, &QPushButton::clicked, this, &TForm1::butBrowerEncodeClick);
 
+  namespace texts = cfgcodec::texts;
+  Describe(*Edit1, texts::kEncoderPathName, texts::kEncoderPathDescription);
+  Describe(*Edit2, texts::kDecoderPathName, texts::kDecoderPathDescription);
+  Describe(*btnEncoder, nullptr, texts::kEncoderButtonDescription);
+  Describe(*btnDecoder, nullptr, texts::kDecoderButtonDescription);
+  Describe(*butBrowerEncode, nullptr, texts::kEncoderBrowserDescription);
+  Describe(*btnBrowserDecode, nullptr, texts::kDecoderBrowserDescription);
+
+  // Every control of a panel takes drops, and this window handles them: the
+  // read-only edits would otherwise refuse them themselves.
+  for (QGroupBox* panel : {GroupBox1, GroupBox2}) {
+    std::vector<QWidget*> controls = {panel};
+    for (QWidget* child : panel->findChildren<QWidget*>()) controls.push_back(child);
+    for (QWidget* control : controls) {
+      control->setAcceptDrops(true);
+      control->installEventFilter(this);
+    }
+  }
+
   QtFormView view(*this);
   cfgcodec::ApplyStartTexts(view);
+}
+
+void TForm1::OpenStartFile(const std::u16string& path) {
+  QtFormView view(*this);
+  cfgcodec::ApplyStartFile(view, path);
+}
+
+std::optional<Panel> TForm1::PanelOf(const QObject* control) const {
+  for (const QObject* at = control; at != nullptr && at != this; at = at->parent()) {
+    if (at == GroupBox1) return Panel::Encoder;
+    if (at == GroupBox2) return Panel::Decoder;
+  }
+  return std::nullopt;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+    return QWidget::eventFilter(watched, event);
+  const std::optional<Panel> panel = PanelOf(watched);
+  if (!panel) return QWidget::eventFilter(watched, event);
+  auto* drop = static_cast<QDropEvent*>(event);  // QDragEnterEvent and QDragMoveEvent are drop events too
+  QtFormView view(*this);
+  const cfgcodec::DroppedItems items = DroppedItemsOf(drop->mimeData());
+  const bool taken = type == QEvent::Drop ? cfgcodec::DropOnPanel(view, *panel, items)
+                                          : cfgcodec::DroppableFile(view, items).has_value();
+  if (taken) {
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+  } else {
+    drop->ignore();
+  }
+  // Handled here either way: the control's own handling would paste the path
+  // as text, or refuse for the whole panel.
+  return true;
 }
 
 void TForm1::btnEncoderClick(QObject*) {

@@ -7,11 +7,13 @@
 //
 //   top-level "TForm1", title "Form1"                      the main window
 //     "Button" (BS_GROUPBOX) id 100  "Encoder File"        GroupBox1
+//       "Static" id 105  hidden, "Encoder file path"       the name of Edit1
 //       "Edit"   id 101  read-only path                    Edit1
 //       "Button" id 102  "Encoder"                         btnEncoder
 //       "Button" id 103  "Browser"                         butBrowerEncode
 //       "Static" id 104  result, "Output File:\n<path>"    Label1
 //     "Button" (BS_GROUPBOX) id 200  "DEcoder File"        GroupBox2
+//       "Static" id 205  hidden, "Decoder file path"       the name of Edit2
 //       "Edit"   id 201  read-only path                    Edit2
 //       "Button" id 202  "Decoder"                         btnDecoder
 //       "Button" id 203  "Browser"                         btnBrowserDecode
@@ -19,7 +21,9 @@
 //   top-level "TApplication", title "cfgcodec-gui"         hidden; owns the boxes
 //
 // Each control is a child of its panel, and the panels of the main window.
-// Siblings are created in tab order, so the z-order is the tab order.
+// Siblings are created in tab order, so the z-order is the tab order. An edit
+// takes its accessible name from the label just before it, even a hidden one
+// (after a group box it would have none): hence the hidden name labels.
 #pragma once
 
 #include <array>
@@ -32,11 +36,13 @@ enum ControlId : int {
   kBtnEncoder = 102,
   kButBrowerEncode = 103,
   kLabel1 = 104,
+  kEdit1Name = 105,
   kGroupBox2 = 200,
   kEdit2 = 201,
   kBtnDecoder = 202,
   kBtnBrowserDecode = 203,
   kLabel2 = 204,
+  kEdit2Name = 205,
 };
 
 inline constexpr wchar_t kFormClassName[] = L"TForm1";
@@ -56,7 +62,8 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-enum class ControlKind { GroupBox, Edit, Button, Label };
+// NameLabel: a hidden label that only names the control after it.
+enum class ControlKind { GroupBox, Edit, Button, Label, NameLabel };
 
 struct ControlDesign {
   ControlId id;
@@ -67,13 +74,15 @@ struct ControlDesign {
 };
 
 // In creation order, which is the tab order; labels take no focus.
-inline constexpr std::array<ControlDesign, 10> kControls{{
+inline constexpr std::array<ControlDesign, 12> kControls{{
     {kGroupBox1, ControlId{}, ControlKind::GroupBox, {8, 8, 585, 169}, false},
+    {kEdit1Name, kGroupBox1, ControlKind::NameLabel, {11, 44, 0, 0}, false},
     {kEdit1, kGroupBox1, ControlKind::Edit, {11, 44, 450, 33}, false},
     {kBtnEncoder, kGroupBox1, ControlKind::Button, {407, 120, 162, 41}, true},
     {kButBrowerEncode, kGroupBox1, ControlKind::Button, {502, 43, 60, 22}, false},
     {kLabel1, kGroupBox1, ControlKind::Label, {16, 128, 28, 12}, false},
     {kGroupBox2, ControlId{}, ControlKind::GroupBox, {8, 200, 585, 169}, false},
+    {kEdit2Name, kGroupBox2, ControlKind::NameLabel, {19, 40, 0, 0}, false},
     {kEdit2, kGroupBox2, ControlKind::Edit, {19, 40, 450, 33}, false},
     {kBtnDecoder, kGroupBox2, ControlKind::Button, {404, 126, 165, 41}, true},
     {kBtnBrowserDecode, kGroupBox2, ControlKind::Button, {498, 40, 62, 25}, false},

@@ -1,10 +1,12 @@
 // The native window's controls, their fonts and places at the monitor's
-// density, and the click handlers bound to the shared actions.
+// density, and the click and drop handlers bound to the shared actions.
 #include "cfgcodec/ui/win32/Main.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "Layout.h"
 #include "cfgcodec/platform/Paths.h"
@@ -83,6 +85,7 @@ const wchar_t* ClassOf(ControlKind kind) {
     case ControlKind::Edit:
       return WC_EDITW;
     case ControlKind::Label:
+    case ControlKind::NameLabel:
       break;
   }
   return WC_STATICW;
@@ -97,6 +100,9 @@ DWORD StyleOf(ControlKind kind) {
       return kChild | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY;
     case ControlKind::Button:
       return kChild | WS_TABSTOP | BS_PUSHBUTTON;
+    case ControlKind::NameLabel:
+      // Never shown: WS_VISIBLE is left out.
+      return WS_CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
     case ControlKind::Label:
       break;
   }
@@ -126,6 +132,8 @@ const char16_t* CaptionOf(cfgcodec::win32::ControlId id) {
     case kBtnDecoder: return texts::kDecoderButtonCaption;
     case kButBrowerEncode:
     case kBtnBrowserDecode: return texts::kBrowserButtonCaption;
+    case kEdit1Name: return texts::kEncoderPathName;
+    case kEdit2Name: return texts::kDecoderPathName;
     default: return u"";
   }
 }
@@ -159,6 +167,56 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return ::DefSubclassProc(window, message, wParam, lParam);
 }
 
+// A dropped file list, given back to the system however its handling ends.
+class DropHandle {
+ public:
+  explicit DropHandle(HDROP drop) : m_drop(drop) {}
+  ~DropHandle() { ::DragFinish(m_drop); }
+  DropHandle(const DropHandle&) = delete;
+  DropHandle& operator=(const DropHandle&) = delete;
+
+  // Every dropped name; a name the list cannot give counts as no local file.
+  cfgcodec::DroppedItems Items() const {
+    cfgcodec::DroppedItems items;
+    const UINT count = ::DragQueryFileW(m_drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      const UINT length = ::DragQueryFileW(m_drop, i, nullptr, 0);
+      std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
+      if (length == 0 || ::DragQueryFileW(m_drop, i, name.data(), length + 1) != length) {
+        items.emplace_back(std::nullopt);
+        continue;
+      }
+      name.resize(length);
+      items.push_back(Utf16(name));
+    }
+    return items;
+  }
+
+  // Where it was dropped, in the client area of the window it was dropped on.
+  POINT Point() const {
+    POINT point{};
+    ::DragQueryPoint(m_drop, &point);
+    return point;
+  }
+
+ private:
+  HDROP m_drop;
+};
+
+// True when `point`, in `window`'s client area, lies on `control`.
+bool PointIsOn(HWND window, POINT point, HWND control) {
+  RECT rect{};
+  ::GetWindowRect(control, &rect);
+  ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+  return ::PtInRect(&rect, point) != FALSE;
+}
+
+// A result label's accessible name is its text: a screen reader hears of a
+// new result through this event.
+void AnnounceNameChange(HWND label) {
+  ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, label, OBJID_CLIENT, CHILDID_SELF);
+}
+
 }  // namespace
 
 // The controls as the shared actions see them.
@@ -176,6 +234,7 @@ class TForm1::View final : public cfgcodec::FormView {
     const HWND label = panel == Panel::Encoder ? m_form.Label1 : m_form.Label2;
     ::SetWindowTextW(label, Wide(text).c_str());
     FitLabelToText(label);
+    AnnounceNameChange(label);
   }
 
   void ShowWarning(const std::u16string& caption, const std::u16string& text) override {
@@ -207,6 +266,17 @@ class TForm1::View final : public cfgcodec::FormView {
     return std::u16string(cfgcodec::platform::WindowFolderPart(path));
   }
 
+  std::u16string FullPath(const std::u16string& path) const override {
+    const std::wstring wide = Wide(path);
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return path;
+    full.resize(length);
+    return Utf16(full);
+  }
+
  private:
   HWND Edit(Panel panel) const { return panel == Panel::Encoder ? m_form.Edit1 : m_form.Edit2; }
 
@@ -222,8 +292,24 @@ TForm1::TForm1()
                cfgcodec::win32::kClientWidth, cfgcodec::win32::kClientHeight);
   CreateControls();
   Layout();
+  // Files dropped anywhere on the window come to its window procedure, which
+  // gives them to the panel under the drop point.
+  ::DragAcceptFiles(Handle(), TRUE);
   View view(*this);
   cfgcodec::ApplyStartTexts(view);
+}
+
+void TForm1::OpenStartFile(const std::u16string& path) {
+  View view(*this);
+  cfgcodec::ApplyStartFile(view, path);
+}
+
+void TForm1::FormDropFiles(HDROP drop) {
+  const DropHandle files(drop);
+  const POINT point = files.Point();
+  View view(*this);
+  if (PointIsOn(Handle(), point, GroupBox1)) cfgcodec::DropOnPanel(view, Panel::Encoder, files.Items());
+  else if (PointIsOn(Handle(), point, GroupBox2)) cfgcodec::DropOnPanel(view, Panel::Decoder, files.Items());
 }
 
 TForm1::~TForm1() { DestroyHandle(); }
@@ -251,6 +337,7 @@ void TForm1::CreateControls() {
       case kBtnDecoder: btnDecoder = control; break;
       case kBtnBrowserDecode: btnBrowserDecode = control; break;
       case kLabel2: Label2 = control; break;
+      default: break;  // the name labels are reached through their edits only
     }
     if (design.kind == ControlKind::GroupBox &&
         ::SetWindowSubclass(control, PanelProc, 1, reinterpret_cast<DWORD_PTR>(Handle())) == FALSE)
@@ -302,6 +389,9 @@ LRESULT TForm1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
       }
       break;
+    case WM_DROPFILES:
+      FormDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
     case WM_CTLCOLORSTATIC: {
       // A read-only edit keeps the white of an edit, as a VCL-style read-only
       // field does, rather than the system's grey for disabled-looking text.

@@ -1,15 +1,20 @@
 #!/bin/bash
 # End-to-end test of the window program in a real X server (Xvfb): copy the
 # program into a scratch folder beside an MBBIOSConfig.ini, start it, click
-# Encoder, check ConfigEncoder.ini decodes back to the input, close the window
-# and check the exit code. Then start it with a bad CFGCODEC_KEY: one error box
+# Encoder, check ConfigEncoder.ini decodes back to the input; drop a file from
+# another folder on the encoder panel (XDND, as a file manager drops) and
+# click Encoder again: its output lands beside the dropped file. Close the
+# window and check the exit code. Started with that encoded file as its argument
+# ("Open with"), the decoder panel holds it: Decoder writes ConfigDecoder.ini
+# beside it. Then start it with a bad CFGCODEC_KEY: one error box
 # and no window, and exit code 0 once the box is dismissed. Last, start it under
 # a file size limit the output outgrows: the write fails, the earlier output
 # stays, and the program runs on (SIGXFSZ does not end it).
-# Usage: EndToEnd.sh <cfgcodec-gui> <decode_file> <close_window>
+# The screen right after the drop is kept as SCREENSHOT_DIR/dropped.png.
+# Usage: EndToEnd.sh <cfgcodec-gui> <decode_file> <close_window> <drop_file> <SCREENSHOT_DIR>
 set -euo pipefail
 
-gui=$1 decode=$2 close=$3
+gui=$1 decode=$2 close=$3 drop=$4 shots=$5
 work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-e2e-XXXXXX")
 xvfb_pid=""
 app_pid=""
@@ -43,6 +48,24 @@ wait_exit() {
   return 1
 }
 
+# shot NAME: the whole screen as SCREENSHOT_DIR/NAME.png, once two captures in
+# a row agree, so that a window still painting is not what is kept (a
+# blinking caret may keep it from settling: the last capture is kept then; the
+# picture is for people to look at, not a check).
+shot() {
+  local previous=$work/shot-before.xwd current=$work/shot.xwd settled=""
+  rm -f "$previous"
+  mkdir -p "$shots"
+  for _ in $(seq 30); do
+    xwd -root -silent >"$current" || fail "no screen capture for $1"
+    if cmp -s "$current" "$previous"; then settled=1; break; fi
+    mv "$current" "$previous"
+    sleep 0.1
+  done
+  [[ -n $settled ]] || mv "$previous" "$current"
+  xwdtopnm <"$current" 2>/dev/null | pnmtopng >"$shots/$1.png" 2>/dev/null || fail "no screenshot $shots/$1.png"
+}
+
 # A display of our own: Xvfb picks a free number and reports it.
 exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log")
 xvfb_pid=$!
@@ -66,12 +89,39 @@ wait_for test -s ConfigEncoder.ini || fail "ConfigEncoder.ini did not appear"
 "$decode" ConfigEncoder.ini "$work/decoded.ini" || fail "ConfigEncoder.ini does not decode"
 cmp MBBIOSConfig.ini "$work/decoded.ini" || fail "the decoded file differs from the input"
 
+# --- A file dropped on the encoder panel -------------------------------------
+mkdir "$work/dropped"
+printf '[Board]\r\nName=Dropped\r\n' >"$work/dropped/board.ini"
+# The middle of Edit1: its panel at (8, 8), the edit at (11, 44), 450 wide.
+# drop_file returns once the window has said it took the drop.
+"$drop" "$window" 244 62 "$work/dropped/board.ini" || fail "the window did not take the dropped file"
+shot dropped
+wait_for xdotool mousemove --window "$window" 496 148 click 1 || fail "could not click"
+wait_for test -s "$work/dropped/ConfigEncoder.ini" || fail "Encoder did not encode the dropped file"
+"$decode" "$work/dropped/ConfigEncoder.ini" "$work/decoded.ini" || fail "the dropped file's output does not decode"
+cmp "$work/dropped/board.ini" "$work/decoded.ini" || fail "the dropped file's output decodes to something else"
+
 "$close" "$window" || fail "could not ask the window to close"
 wait_exit 10 || fail "the program did not end after its window was closed"
 [[ $code == 0 ]] || fail "exit code $code after closing the window: $(cat "$work/gui.log")"
 leftovers=$(ls -A | sort | tr '\n' ' ')
 [[ $leftovers == "ConfigEncoder.ini MBBIOSConfig.ini cfgcodec-gui " ]] ||
   fail "unexpected files beside the program: $leftovers"
+
+# --- Open with: an encoded file as the argument is the decoder's input -------
+mkdir "$work/given"
+cp ConfigEncoder.ini "$work/given/sealed.cfg"
+(cd "$work/given" && exec env -u CFGCODEC_KEY "$work/app/cfgcodec-gui" sealed.cfg 2>"$work/gui.log") &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) ||
+  fail "the window did not appear with a file argument: $(cat "$work/gui.log")"
+# The middle of btnDecoder: its panel at (8, 200), the button at (404, 126), 165 x 41.
+wait_for xdotool mousemove --window "$window" 494 346 click 1 || fail "could not click"
+wait_for test -s "$work/given/ConfigDecoder.ini" || fail "Decoder did not decode the file given as the argument"
+cmp MBBIOSConfig.ini "$work/given/ConfigDecoder.ini" || fail "the argument's decoded copy differs from the input"
+"$close" "$window" || fail "could not ask the window to close"
+wait_exit 10 || fail "the program started with a file did not end after its window was closed"
+[[ $code == 0 ]] || fail "exit code $code with a file argument: $(cat "$work/gui.log")"
 
 # --- A bad key setting: one error box, no window ----------------------------
 CFGCODEC_KEY=not-a-key ./cfgcodec-gui 2>"$work/gui.log" &
@@ -119,4 +169,4 @@ leftovers=$(ls -A | sort | tr '\n' ' ')
 [[ $leftovers == "ConfigEncoder.ini MBBIOSConfig.ini cfgcodec-gui " ]] ||
   fail "unexpected files beside the program after the failed write: $leftovers"
 
-echo "end-to-end: 3 passed, 0 failed"
+echo "end-to-end: 5 passed, 0 failed"

@@ -12,9 +12,12 @@
 # Browser fills the decoder's field from the file dialog, which opens in the
 # program's folder; the encoder's Browser, cancelled, changes nothing; Decoder
 # then writes ConfigDecoder.ini; Tab walks the
-# designed order; the edits take no typing or pasting; Alt+F4 ends the program
-# with exit code 0. Last, a bad CFGCODEC_KEY gives one error box and no
-# window, and exit code 0.
+# designed order; the edits take no typing or pasting; a file dropped on the
+# encoder panel from another process fills its field, and Encoder writes
+# beside it; Alt+F4 ends the program with exit code 0. Started with an
+# encoded file as its argument ("Open with"), the window shows it in the
+# decoder panel. Last, a bad CFGCODEC_KEY gives one error box and no window,
+# and exit code 0.
 #
 # Each step leaves a screenshot in SCREENSHOT_DIR (NN-step.png).
 #
@@ -93,9 +96,12 @@ activate() {
   wait_until 10 is_foreground "$1" || fail "\"$1\" did not become the foreground window"
 }
 
-# start_program [ENV ARGUMENTS...]: starts the program in $run.
+# start_program [ENV ARGUMENTS...]: starts the program in $run, with the
+# program arguments in the array program_args.
+program_args=()
 start_program() {
-  (cd "$run" && exec env "$@" "$WINELOADER" "$app/cfgcodec-gui.exe" </dev/null >"$work/gui.log" 2>&1) &
+  (cd "$run" && exec env "$@" "$WINELOADER" "$app/cfgcodec-gui.exe" "${program_args[@]}" </dev/null \
+     >"$work/gui.log" 2>&1) &
   app_pid=$!
 }
 program_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
@@ -249,6 +255,21 @@ for edit in 101 201; do
 done
 shot edits-unchanged
 
+# --- A file dropped on the encoder panel from another process ---------------
+dropped=$work/dropped
+mkdir "$dropped"
+printf '[Board]\r\nName=Dropped\r\n' >"$dropped/board.ini"
+dropped_w=$(unix_to_windows "$dropped")
+# The middle of Edit1, in the main window's client area.
+wine_run "$helper" drop Form1 "$program_w" 240 62 "$dropped_w\\board.ini" </dev/null >"$work/drop.log" 2>&1 ||
+  fail "could not drop a file on the window: $(cat "$work/drop.log")"
+expect_text Form1 101 "$dropped_w\\board.ini" "after a drop on the encoder panel"
+text_is Form1 201 "$app_w\\ConfigEncoder.ini" || fail "the drop changed Edit2"
+shot dropped
+click Form1 496 148
+expect_text Form1 104 "Output File:\\x0A$dropped_w\\ConfigEncoder.ini" "after Encoder on the dropped file"
+decodes_to "$dropped/ConfigEncoder.ini" "$dropped/board.ini"
+
 # --- Alt+F4 ends the program with exit code 0 --------------------------------
 activate Form1
 xdotool key alt+F4
@@ -260,6 +281,19 @@ left=$(cd "$app" && ls -A | sort | tr '\n' ' ')
   fail "files beside the program: $left"
 left=$(ls -A "$run")
 [[ -z $left ]] || fail "files left in the current folder: $left"
+
+# --- Open with: an encoded file as the argument goes to the decoder panel ----
+program_args=("$app_w\\ConfigEncoder.ini")
+start_program -u CFGCODEC_KEY
+wait_until 30 visible Form1 || fail "the window did not appear with a file argument: $(cat "$work/gui.log")"
+expect_text Form1 201 "$app_w\\ConfigEncoder.ini" "started with an encoded file"
+text_is Form1 101 "$app_w\\MBBIOSConfig.ini" || fail "the encoded file argument changed Edit1"
+shot open-with
+activate Form1
+xdotool key alt+F4
+wait_exit || fail "the program started with a file did not end after Alt+F4"
+[[ $code == 0 ]] || fail "exit code $code after Alt+F4 with a file argument: $(cat "$work/gui.log")"
+program_args=()
 
 # --- A bad key setting: one error box, no window, exit code 0 ----------------
 start_program CFGCODEC_KEY=not-a-key

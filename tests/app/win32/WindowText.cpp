@@ -1,6 +1,7 @@
 // Test tool for the window program's end-to-end tests under Wine: prints what
 // X11 tools cannot see of a Win32 window, because child controls are no X
-// windows of their own. Run under the same wineserver as the program.
+// windows of their own, and drops files on it as the shell would. Run under
+// the same wineserver as the program.
 //
 //   window_text list         every top-level window: handle, process id,
 //                            visible (0/1), class, the process's program
@@ -17,6 +18,12 @@
 //                            is the foreground window (1/0); then the
 //                            control that has the keyboard focus in that
 //                            window's thread (id, class, text) or "none"
+//   window_text drop TITLE PROGRAM X Y FILE...
+//                            drops the files on that window at client
+//                            coordinates X, Y, as the shell would: the
+//                            file list is written into the window's process
+//                            (a list made here would arrive empty there) and
+//                            WM_DROPFILES posted to it
 //
 // Fields are separated by tabs; text is UTF-8, with control characters (a line
 // feed in a label, say) written as \xHH so that one window stays one line.
@@ -26,9 +33,13 @@
 // Exit status: 0 done, 1 no visible window with that title, 2 usage.
 #include <windows.h>
 
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,6 +220,54 @@ int PrintTree(const std::wstring& title, const std::wstring& program) {
   return 0;
 }
 
+// The shell's file list, DROPFILES and the names after it, written into the
+// process of `window`. Once posted there it is the window's, which hands it
+// back with DragFinish; it is never freed here.
+int DropFiles(const std::wstring& title, const std::wstring& program, POINT point,
+              const std::vector<std::wstring>& files) {
+  Search search{title, program};
+  EnumWindows(MatchOne, reinterpret_cast<LPARAM>(&search));
+  if (search.found == nullptr) {
+    std::fprintf(stderr, "window_text: no visible window titled \"%s\"\n", Field(title).c_str());
+    return 1;
+  }
+  std::vector<char> block(sizeof(DROPFILES));
+  DROPFILES header{};
+  header.pFiles = sizeof(DROPFILES);
+  header.pt = point;
+  header.fWide = TRUE;
+  std::memcpy(block.data(), &header, sizeof header);
+  std::wstring names;
+  for (const std::wstring& file : files) {
+    names += file;
+    names += L'\0';
+  }
+  names += L'\0';
+  const auto* bytes = reinterpret_cast<const char*>(names.data());
+  block.insert(block.end(), bytes, bytes + names.size() * sizeof(wchar_t));
+
+  DWORD process = 0;
+  GetWindowThreadProcessId(search.found, &process);
+  const Handle target(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process));
+  if (!target) {
+    std::fprintf(stderr, "window_text: cannot open the window's process (error %lu)\n", GetLastError());
+    return 1;
+  }
+  void* remote = VirtualAllocEx(target.get(), nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  SIZE_T written = 0;
+  if (remote == nullptr || !WriteProcessMemory(target.get(), remote, block.data(), block.size(), &written) ||
+      written != block.size()) {
+    std::fprintf(stderr, "window_text: cannot write the file list into the window's process (error %lu)\n",
+                 GetLastError());
+    return 1;
+  }
+  if (!PostMessageW(search.found, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0)) {
+    std::fprintf(stderr, "window_text: cannot post the drop (error %lu)\n", GetLastError());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -220,6 +279,12 @@ int wmain(int argc, wchar_t* argv[]) {
   if (command == L"tree" && (argc == 3 || argc == 4)) {
     return PrintTree(argv[2], argc == 4 ? argv[3] : L"");
   }
-  std::fputs("usage: window_text list | window_text tree TITLE [PROGRAM]\n", stderr);
+  if (command == L"drop" && argc >= 7) {
+    const POINT point{_wtoi(argv[4]), _wtoi(argv[5])};
+    return DropFiles(argv[2], argv[3], point, std::vector<std::wstring>(argv + 6, argv + argc));
+  }
+  std::fputs("usage: window_text list | window_text tree TITLE [PROGRAM] | "
+             "window_text drop TITLE PROGRAM X Y FILE...\n",
+             stderr);
   return 2;
 }

@@ -1,13 +1,18 @@
 // The main window driven headless: its layout and start texts, both actions
-// with their warnings and results, and both Browser buttons. The modal parts
-// are answered by RecordingModals, so nothing waits for a person.
+// with their warnings and results, both Browser buttons, drops on the
+// panels, the file it starts with and what a screen reader is told. The
+// modal parts are answered by RecordingModals, so nothing waits for a person.
+#include <QAccessible>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <filesystem>
 #include <memory>
@@ -36,6 +41,31 @@ bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 const Bytes kPlainIni = ToBytes("[Board]\r\nName=Test\r\nFan=3\r\n[Boot]\r\nOrder=1,2,3\r\n");
 
+// What a file manager's drag carries: the files as URLs.
+std::unique_ptr<QMimeData> UrlData(const QList<QUrl>& urls) {
+  auto data = std::make_unique<QMimeData>();
+  data->setUrls(urls);
+  return data;
+}
+
+// A drag entering `target` and dropped there, at its middle, as the window
+// system hands them to Qt: whether each was accepted.
+struct DropOutcome {
+  bool enterAccepted;
+  bool dropAccepted;
+};
+
+DropOutcome DragAndDrop(QWidget* target, const QMimeData& data) {
+  const QPoint middle = target->rect().center();
+  QDragEnterEvent enter(middle, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QCoreApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(middle), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  QCoreApplication::sendEvent(target, &drop);
+  return {enter.isAccepted(), drop.isAccepted()};
+}
+
 }  // namespace
 
 class MainFormTest : public QObject {
@@ -57,6 +87,14 @@ class MainFormTest : public QObject {
   }
   QLineEdit* PathEdit(bool encoder) const { return encoder ? m_form->Edit1 : m_form->Edit2; }
   QLabel* ResultLabel(bool encoder) const { return encoder ? m_form->Label1 : m_form->Label2; }
+  // A panel's controls by name, as the drop tests address them.
+  QWidget* PanelControl(bool encoder, const QString& which) const {
+    if (which == "group box") return encoder ? m_form->GroupBox1 : m_form->GroupBox2;
+    if (which == "edit") return PathEdit(encoder);
+    if (which == "label") return ResultLabel(encoder);
+    if (which == "action button") return ActionButton(encoder);
+    return BrowserButton(encoder);
+  }
   TForm1::CodecOperation& Operation(bool encoder) const {
     return encoder ? m_form->EncoderOperation : m_form->DecoderOperation;
   }
@@ -449,6 +487,124 @@ class MainFormTest : public QObject {
       QCOMPARE(request.defaultExtension, extension);
       QCOMPARE(request.owner, m_form.get());
     }
+  }
+
+  // --- drops ---------------------------------------------------------------
+
+  void droppedFileFillsThePanelsField_data() {
+    QTest::addColumn<bool>("encoder");
+    QTest::addColumn<QString>("where");
+    for (const bool encoder : {true, false})
+      for (const char* where : {"group box", "edit", "label", "action button", "Browser button"})
+        QTest::addRow("%s, %s", encoder ? "encoder" : "decoder", where) << encoder << QString::fromLatin1(where);
+  }
+
+  // One local file dropped anywhere on a panel goes into that panel's field,
+  // as Browser would put it; the other panel, the labels and the files stay.
+  void droppedFileFillsThePanelsField() {
+    QFETCH(bool, encoder);
+    QFETCH(QString, where);
+    const std::string input = MakeInput("board.ini", kPlainIni, !encoder);
+    const QString otherBefore = PathEdit(!encoder)->text();
+    const auto data = UrlData({QUrl::fromLocalFile(Q(input))});
+    const DropOutcome outcome = DragAndDrop(PanelControl(encoder, where), *data);
+    QVERIFY(outcome.enterAccepted);
+    QVERIFY(outcome.dropAccepted);
+    QCOMPARE(PathEdit(encoder)->text(), Q(input));
+    QCOMPARE(PathEdit(!encoder)->text(), otherBefore);
+    QVERIFY(PathEdit(encoder)->isReadOnly());
+    QCOMPARE(ResultLabel(encoder)->text(), QString());
+    QVERIFY(m_modals->messages.empty());
+    QVERIFY(m_modals->dialogs.empty());
+    QCOMPARE(m_files->entries(), std::vector<std::string>{"board.ini"});
+
+    // The action still runs on the button only, on the dropped file.
+    Click(ActionButton(encoder));
+    QVERIFY(Exists(m_files->file(OutputName(encoder).toStdString())));
+  }
+
+  void refusedDropLeavesTheFieldAlone_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"two files", "folder", "missing file", "web address", "text", "file and web address"})
+      QTest::newRow(kind) << QString::fromLatin1(kind);
+  }
+
+  void refusedDropLeavesTheFieldAlone() {
+    QFETCH(QString, kind);
+    const std::string a = MakeInput("a.ini", kPlainIni, false);
+    const std::string b = MakeInput("b.ini", kPlainIni, false);
+    auto data = std::make_unique<QMimeData>();
+    if (kind == "two files") data->setUrls({QUrl::fromLocalFile(Q(a)), QUrl::fromLocalFile(Q(b))});
+    else if (kind == "folder") data->setUrls({QUrl::fromLocalFile(Q(m_files->path().string()))});
+    else if (kind == "missing file") data->setUrls({QUrl::fromLocalFile(Q(m_files->file("gone.ini")))});
+    else if (kind == "web address") data->setUrls({QUrl(QStringLiteral("https://example.com/a.ini"))});
+    else if (kind == "file and web address")
+      data->setUrls({QUrl::fromLocalFile(Q(a)), QUrl(QStringLiteral("https://example.com/a.ini"))});
+    else data->setText(Q(a));
+    for (const bool encoder : {true, false}) {
+      const QString before = PathEdit(encoder)->text();
+      for (const char* where : {"group box", "edit"}) {
+        const DropOutcome outcome = DragAndDrop(PanelControl(encoder, QString::fromLatin1(where)), *data);
+        QVERIFY(!outcome.enterAccepted);
+        QVERIFY(!outcome.dropAccepted);
+        QCOMPARE(PathEdit(encoder)->text(), before);
+      }
+    }
+    QVERIFY(m_modals->messages.empty());
+  }
+
+  // --- the file the window starts with ---------------------------------------
+
+  void startFileGoesToThePanelThatFitsIt_data() {
+    QTest::addColumn<bool>("encoded");
+    QTest::newRow("plain file to the encoder") << false;
+    QTest::newRow("encoded file to the decoder") << true;
+  }
+
+  void startFileGoesToThePanelThatFitsIt() {
+    QFETCH(bool, encoded);
+    const std::string input = MakeInput("given.cfg", kPlainIni, encoded);
+    // A name relative to the current folder comes out as a full path.
+    QVERIFY(QDir::setCurrent(Q(m_files->path().string())));
+    m_form->OpenStartFile(u"given.cfg");
+    QVERIFY(QDir::setCurrent(Q(m_workDir->path().string())));
+    const QString start = ProgramFolder() + QStringLiteral("MBBIOSConfig.ini");
+    QCOMPARE(m_form->Edit1->text(), encoded ? start : Q(input));
+    QCOMPARE(m_form->Edit2->text(), encoded ? Q(input) : QString());
+    QVERIFY(m_modals->messages.empty());
+  }
+
+  void missingStartFileStartsAsDesigned() {
+    m_form->OpenStartFile(Q(m_files->file("gone.ini")).toStdU16String());
+    QCOMPARE(m_form->Edit1->text(), ProgramFolder() + QStringLiteral("MBBIOSConfig.ini"));
+    QCOMPARE(m_form->Edit2->text(), QString());
+    QVERIFY(m_modals->messages.empty());
+  }
+
+  // --- what a screen reader is told ------------------------------------------
+
+  void controlsHaveAccessibleNamesAndDescriptions_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("Edit1") << "Edit1" << "Encoder file path" << "The file to encode; drop a file here or use Browser";
+    QTest::newRow("Edit2") << "Edit2" << "Decoder file path" << "The file to decode; drop a file here or use Browser";
+    QTest::newRow("btnEncoder") << "btnEncoder" << "Encoder" << "Encode the file into ConfigEncoder.ini beside it";
+    QTest::newRow("btnDecoder") << "btnDecoder" << "Decoder" << "Decode the file into ConfigDecoder.ini beside it";
+    QTest::newRow("butBrowerEncode") << "butBrowerEncode" << "Browser" << "Browse for the file to encode";
+    QTest::newRow("btnBrowserDecode") << "btnBrowserDecode" << "Browser" << "Browse for the file to decode";
+  }
+
+  void controlsHaveAccessibleNamesAndDescriptions() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    auto* widget = m_form->findChild<QWidget*>(control);
+    QVERIFY(widget != nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
   }
 };
 

@@ -1,11 +1,18 @@
 // The native window as built: every control's class, parent, place, size,
 // caption, style and font at 96 dpi, the tab order and the first focus, the
-// scaling to other densities, and the buttons bound to the shared actions,
-// with recording modal parts so that nothing waits for a person.
+// scaling to other densities, the buttons bound to the shared actions, files
+// dropped on the panels, the file it starts with and what a screen reader
+// reads, with recording modal parts so that nothing waits for a person.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <oleacc.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -131,6 +138,73 @@ void EnsureTahoma() {
       reinterpret_cast<LPARAM>(&found), 0);
   ::ReleaseDC(nullptr, dc);
   if (!found) ::AddFontResourceExW(L"Z:\\usr\\share\\wine\\fonts\\tahoma.ttf", FR_PRIVATE, nullptr);
+}
+
+// A file list as the shell hands it to a window on a drop, dropped at
+// `point` in the client area of the window it is posted to. The window
+// gives it back to the system with DragFinish.
+HGLOBAL MakeDrop(POINT point, const std::vector<std::wstring>& files) {
+  std::wstring names;
+  for (const std::wstring& file : files) names += file + L'\0';
+  names += L'\0';
+  const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+  const HGLOBAL memory = ::GlobalAlloc(GHND, size);
+  if (memory == nullptr) return nullptr;
+  auto* header = static_cast<DROPFILES*>(::GlobalLock(memory));
+  header->pFiles = sizeof(DROPFILES);
+  header->pt = point;
+  header->fNC = FALSE;
+  header->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+  ::GlobalUnlock(memory);
+  return memory;
+}
+
+// Runs the thread's pending messages.
+void PumpPending() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+// The middle of `control` in `form`'s client area.
+POINT MiddleIn(HWND form, HWND control) {
+  RECT rect{};
+  ::GetWindowRect(control, &rect);
+  ::MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// The accessibility interface's id; MinGW's oleacc library carries a wrong one.
+const GUID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// What a screen reader reads as the control's name; "(none)" without one.
+std::wstring AccessibleName(HWND control) {
+  IAccessible* accessible = nullptr;
+  if (FAILED(::AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), kIidAccessible,
+                                          reinterpret_cast<void**>(&accessible))) ||
+      accessible == nullptr)
+    return L"(no accessible object)";
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  const HRESULT result = accessible->get_accName(self, &name);
+  accessible->Release();
+  if (result != S_OK || name == nullptr) return L"(none)";
+  std::wstring text(name, ::SysStringLen(name));
+  ::SysFreeString(name);
+  return text;
+}
+
+// The name changes raised for client objects while a test records them.
+std::vector<HWND> g_nameChanges;
+
+void CALLBACK RecordNameChange(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+  if (event == EVENT_OBJECT_NAMECHANGE && object == OBJID_CLIENT && child == CHILDID_SELF)
+    g_nameChanges.push_back(window);
 }
 
 const Bytes kPlainIni = ToBytes("[Board]\r\nName=Test\r\n");
@@ -363,6 +437,178 @@ TEST_F(Win32Form, HandlerErrorIsShownAndWindowGoesOn) {
   ASSERT_EQ(m_modals.messages.size(), 2u);
   EXPECT_EQ(m_modals.messages[1].text, L"Out of memory");
   EXPECT_TRUE(::IsWindow(m_form->Handle()));
+}
+
+// --- drops --------------------------------------------------------------------
+
+struct DropPlace {
+  const char* name;
+  bool encoder;
+  int control;  // the drop point is its middle
+};
+
+class Win32Drop : public Win32Form, public ::testing::WithParamInterface<DropPlace> {
+ protected:
+  // Posts a drop of `files` at `point` to the main window, as the shell does,
+  // and lets the window handle it.
+  void Drop(POINT point, const std::vector<std::wstring>& files) {
+    const HGLOBAL drop = MakeDrop(point, files);
+    ASSERT_NE(drop, nullptr);
+    ASSERT_TRUE(::PostMessageW(m_form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0));
+    PumpPending();
+  }
+};
+
+// One file dropped anywhere on a panel goes into its field; the other field,
+// the labels and the files stay as they were.
+TEST_P(Win32Drop, OneFileFillsThePanelsField) {
+  const DropPlace& c = GetParam();
+  TempDir dir;
+  const std::filesystem::path input = dir.path() / "board.ini";
+  // What the panel's action takes: plain text for the encoder, an encoded file for the decoder.
+  if (c.encoder) {
+    WriteBytes(input.string(), kPlainIni);
+  } else {
+    const TempDir source;
+    WriteBytes(source.file("plain.ini"), kPlainIni);
+    ASSERT_TRUE(::EncodeConfigFile(source.file("plain.ini").c_str(), input.string().c_str()));
+  }
+  const HWND edit = c.encoder ? m_form->Edit1 : m_form->Edit2;
+  const HWND other = c.encoder ? m_form->Edit2 : m_form->Edit1;
+  const std::wstring otherBefore = Text(other);
+  Drop(MiddleIn(m_form->Handle(), Control(c.control)), {input.wstring()});
+  EXPECT_EQ(Text(edit), input.wstring());
+  EXPECT_EQ(Text(other), otherBefore);
+  EXPECT_EQ(Text(m_form->Label1), L"");
+  EXPECT_EQ(Text(m_form->Label2), L"");
+  EXPECT_TRUE(m_modals.messages.empty());
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"board.ini"});
+  // The action runs on the button, on the dropped file.
+  Click(c.encoder ? m_form->btnEncoder : m_form->btnDecoder);
+  EXPECT_EQ(Text(c.encoder ? m_form->Label1 : m_form->Label2).substr(0, 13), L"Output File:\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, Win32Drop,
+                         ::testing::Values(DropPlace{"EncoderPanel", true, kGroupBox1},
+                                           DropPlace{"Edit1", true, kEdit1},
+                                           DropPlace{"btnEncoder", true, kBtnEncoder},
+                                           DropPlace{"butBrowerEncode", true, kButBrowerEncode},
+                                           DropPlace{"Label1", true, kLabel1},
+                                           DropPlace{"DecoderPanel", false, kGroupBox2},
+                                           DropPlace{"Edit2", false, kEdit2},
+                                           DropPlace{"btnDecoder", false, kBtnDecoder},
+                                           DropPlace{"btnBrowserDecode", false, kBtnBrowserDecode},
+                                           DropPlace{"Label2", false, kLabel2}),
+                         CaseName<DropPlace>);
+
+// Several files, a folder, a name that is no file, or a drop between the
+// panels leave both fields as they were, with no box.
+TEST_F(Win32Form, RefusedDropsChangeNothing) {
+  TempDir dir;
+  const std::wstring a = (dir.path() / "a.ini").wstring();
+  const std::wstring b = (dir.path() / "b.ini").wstring();
+  WriteBytes((dir.path() / "a.ini").string(), kPlainIni);
+  WriteBytes((dir.path() / "b.ini").string(), kPlainIni);
+  const std::wstring before[] = {Text(m_form->Edit1), Text(m_form->Edit2)};
+  const POINT onEdit1 = MiddleIn(m_form->Handle(), m_form->Edit1);
+  const POINT onEdit2 = MiddleIn(m_form->Handle(), m_form->Edit2);
+  struct Refused {
+    const char* what;
+    POINT point;
+    std::vector<std::wstring> files;
+  };
+  for (const Refused& r : {Refused{"two files", onEdit1, {a, b}}, Refused{"two files", onEdit2, {a, b}},
+                           Refused{"a folder", onEdit1, {dir.path().wstring()}},
+                           Refused{"no file", onEdit2, {(dir.path() / "gone.ini").wstring()}},
+                           Refused{"nothing", onEdit1, {}},
+                           Refused{"between the panels", POINT{300, 188}, {a}},
+                           Refused{"outside the panels", POINT{605, 390}, {a}}}) {
+    const HGLOBAL drop = MakeDrop(r.point, r.files);
+    ASSERT_NE(drop, nullptr);
+    ASSERT_TRUE(::PostMessageW(m_form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0));
+    PumpPending();
+    EXPECT_EQ(Text(m_form->Edit1), before[0]) << r.what;
+    EXPECT_EQ(Text(m_form->Edit2), before[1]) << r.what;
+  }
+  EXPECT_TRUE(m_modals.messages.empty());
+}
+
+TEST_F(Win32Form, WindowAcceptsDroppedFiles) {
+  EXPECT_TRUE(::GetWindowLongPtrW(m_form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+}
+
+// --- the file the window starts with -------------------------------------------
+
+TEST_F(Win32Form, StartFileGoesToThePanelThatFitsIt) {
+  TempDir dir;
+  const std::filesystem::path plain = dir.path() / "board.ini";
+  const std::filesystem::path encoded = dir.path() / "board.cfg";
+  WriteBytes(plain.string(), kPlainIni);
+  ASSERT_TRUE(::EncodeConfigFile(plain.string().c_str(), encoded.string().c_str()));
+  const std::wstring start = Text(m_form->Edit1);
+
+  m_form->OpenStartFile((dir.path() / "missing.ini").u16string());
+  EXPECT_EQ(Text(m_form->Edit1), start);
+  EXPECT_EQ(Text(m_form->Edit2), L"");
+
+  m_form->OpenStartFile(encoded.u16string());
+  EXPECT_EQ(Text(m_form->Edit1), start);
+  EXPECT_EQ(Text(m_form->Edit2), encoded.wstring());
+
+  // A name relative to the current folder becomes a full path.
+  const std::filesystem::path current = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  m_form->OpenStartFile(u"board.ini");
+  std::filesystem::current_path(current);
+  EXPECT_EQ(Text(m_form->Edit1), plain.wstring());
+  EXPECT_TRUE(m_modals.messages.empty());
+}
+
+// --- what a screen reader reads --------------------------------------------------
+
+TEST_F(Win32Form, EditsAndButtonsHaveAccessibleNames) {
+  struct Named {
+    HWND control;
+    const wchar_t* name;
+  };
+  for (const Named& n : {Named{m_form->Edit1, L"Encoder file path"}, Named{m_form->Edit2, L"Decoder file path"},
+                         Named{m_form->btnEncoder, L"Encoder"}, Named{m_form->btnDecoder, L"Decoder"},
+                         Named{m_form->butBrowerEncode, L"Browser"},
+                         Named{m_form->btnBrowserDecode, L"Browser"}}) {
+    EXPECT_EQ(AccessibleName(n.control), n.name) << "control " << ::GetDlgCtrlID(n.control);
+  }
+  // The labels that name the edits are never shown.
+  for (const int id : {kEdit1Name, kEdit2Name}) {
+    ASSERT_NE(Control(id), nullptr);
+    EXPECT_FALSE(::IsWindowVisible(Control(id)));
+    EXPECT_FALSE(::GetWindowLongPtrW(Control(id), GWL_STYLE) & WS_TABSTOP);
+  }
+}
+
+// A result label raises a name change each time the action sets it, and its
+// accessible name is the result.
+TEST_F(Win32Form, ResultLabelAnnouncesItsChange) {
+  TempDir dir;
+  const std::filesystem::path input = dir.path() / "board.ini";
+  WriteBytes(input.string(), kPlainIni);
+  m_modals.answers.push_back(input.wstring());
+  Click(m_form->butBrowerEncode);
+  g_nameChanges.clear();
+  const HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
+                                               RecordNameChange, ::GetCurrentProcessId(), 0,
+                                               WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  Click(m_form->btnEncoder);
+  // Out-of-context events come as messages to this thread.
+  const auto announced = [&] {
+    return std::count(g_nameChanges.begin(), g_nameChanges.end(), m_form->Label1);
+  };
+  EXPECT_TRUE(PumpUntil([&] { return announced() >= 2; })) << announced() << " name changes seen";
+  ::UnhookWinEvent(hook);
+  EXPECT_EQ(std::count(g_nameChanges.begin(), g_nameChanges.end(), m_form->Label2), 0);
+  const std::wstring result = L"Output File:\n" + (dir.path() / "ConfigEncoder.ini").wstring();
+  EXPECT_EQ(Text(m_form->Label1), result);
+  EXPECT_EQ(AccessibleName(m_form->Label1), result);
 }
 
 // --- scaling ------------------------------------------------------------------

@@ -1,12 +1,14 @@
 // The window's behaviour, written once for both windows against FormView:
-// the start texts, the two actions (Encoder, Decoder) and the two Browser
-// handlers. A window implements FormView with its own widgets and calls
-// these from its click handlers; nothing here knows a toolkit.
+// the start texts, the two actions (Encoder, Decoder), the two Browser
+// handlers, a file dropped on a panel and the file the window is started
+// with. A window implements FormView with its own widgets and calls these
+// from its event handlers; nothing here knows a toolkit.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cfgcodec {
 
@@ -35,6 +37,8 @@ class FormView {
   virtual bool FileExists(const std::u16string& path) const = 0;
   // Everything up to and including the path's last separator; empty when it has none.
   virtual std::u16string ExtractFilePath(const std::u16string& path) const = 0;
+  // The path made absolute against the current folder; an absolute one as it is.
+  virtual std::u16string FullPath(const std::u16string& path) const = 0;
 
  protected:
   ~FormView() = default;
@@ -62,5 +66,29 @@ void RunAction(FormView& view, Panel panel, const CodecOperation& operation);
 // decoder's with the default extension "*.ini"); a confirmed file goes into
 // the panel's path field. Labels are left alone.
 void RunBrowser(FormView& view, Panel panel);
+
+// What a drag carries, as the window's toolkit gives it: one entry per item,
+// the item's local path, or nothing for an item that is no local file (a web
+// address, say).
+using DroppedItems = std::vector<std::optional<std::u16string>>;
+
+// The file a drop would put into a panel: there when the drag carries
+// exactly one item and that item is a local file that exists and is no
+// folder. A window asks this while the drag moves, to show whether it may
+// drop, and again on the drop.
+std::optional<std::u16string> DroppableFile(const FormView& view, const DroppedItems& items);
+
+// A drop on a panel: its one file goes into the panel's path field exactly
+// as Browser would have put it; anything else leaves the field as it was,
+// with no box. Labels are left alone, and nothing runs. True when the field
+// took the file.
+bool DropOnPanel(FormView& view, Panel panel, const DroppedItems& items);
+
+// The file the window was started with ("Open with"): its full path goes
+// into the decoder's field when the file starts with the encoded signature,
+// else into the encoder's, whose start text it replaces. A path that names
+// no file, or a file that cannot be read, changes nothing. Runs after
+// ApplyStartTexts; the panel that took the file, if one did.
+std::optional<Panel> ApplyStartFile(FormView& view, const std::u16string& path);
 
 }  // namespace cfgcodec

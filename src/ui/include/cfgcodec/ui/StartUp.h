@@ -4,7 +4,10 @@
 // 0; the event loop is not entered after a failure.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cfgcodec/ui/ErrorPolicy.h"
 #include "cfgcodec/ui/Exceptions.h"
@@ -20,15 +23,21 @@ void RequireUsableScrambleKey();
 // exit code stays 0 whatever happens.
 void ShowStartUpFailure(ErrorReporter& reporter, const Exception& error) noexcept;
 
-// Runs `application` with a main window of class Form stored in `mainForm`.
-// Always returns 0. App is either window's TApplication.
+// The file the window program is to open ("Open with"): its one argument.
+// None, or more than one, is no file: the window starts as designed.
+std::optional<std::u16string> StartFileArgument(const std::vector<std::u16string>& arguments);
+
+// Runs `application` with a main window of class Form stored in `mainForm`;
+// `prepare`, when given, gets the main window once it is made and before it
+// shows. Always returns 0. App is either window's TApplication.
 template <class App, class Form>
-int RunStartUp(App& application, Form*& mainForm) {
+int RunStartUp(App& application, Form*& mainForm, const std::function<void(Form&)>& prepare = {}) {
   try {
     application.Initialize();
     RequireUsableScrambleKey();
     application.MainFormOnTaskBar = true;
     application.CreateForm(mainForm);
+    if (prepare && mainForm != nullptr) prepare(*mainForm);
     application.Run();
   } catch (const Exception& error) {
     ShowStartUpFailure(application, error);

@@ -1,14 +1,17 @@
 // The program's window on Qt Widgets: an encoder panel and a decoder panel.
 // Each has a read-only path field, a Browser button that fills it from a
 // file-open dialog, an action button that writes the result beside the input
-// under a fixed name, and a label that shows where the output went. What the
-// buttons do is the shared layer's (cfgcodec/ui/Actions.h); this is only the
-// widgets bound to it.
+// under a fixed name, and a label that shows where the output went; a file
+// dropped anywhere on a panel goes into its field. What the buttons and drops
+// do is the shared layer's (cfgcodec/ui/Actions.h); this is only the widgets
+// bound to it.
 #pragma once
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "cfgcodec/ui/Actions.h"
 #include "cfgcodec/ui/qt/FileOpenDialog.h"
@@ -55,6 +58,18 @@ class TForm1 : public QWidget {
   void btnBrowserDecodeClick(QObject* Sender);
   // Lets the user pick the encoder's input into Edit1.
   void butBrowerEncodeClick(QObject* Sender);
+
+  // The file the program was started with goes into the panel that fits it
+  // (cfgcodec::ApplyStartFile).
+  void OpenStartFile(const std::u16string& path);
+
+ protected:
+  // The drags and drops of every control of both panels.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The panel a control belongs to; nothing for the window itself.
+  std::optional<cfgcodec::Panel> PanelOf(const QObject* control) const;
 };
 
 // The main window while the application runs; null before it is made.

@@ -7,6 +7,10 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <string>
+
 #include "cfgcodec/ui/Actions.h"
 #include "cfgcodec/ui/win32/FileOpenDialog.h"
 #include "cfgcodec/ui/win32/Forms.h"
@@ -46,6 +50,13 @@ class TForm1 final : public TForm {
   void btnBrowserDecodeClick(HWND Sender);
   // Lets the user pick the encoder's input into Edit1.
   void butBrowerEncodeClick(HWND Sender);
+  // Files dropped on the window: one file on a panel goes into its field.
+  // Gives the list back to the system.
+  void FormDropFiles(HDROP Drop);
+
+  // The file the program was started with goes into the panel that fits it
+  // (cfgcodec::ApplyStartFile).
+  void OpenStartFile(const std::u16string& path);
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

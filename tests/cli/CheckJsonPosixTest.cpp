@@ -1,6 +1,6 @@
 // check --json on names only POSIX file systems hold: bytes that are not
-// UTF-8 (U+FFFD in "path", every byte in "path_hex") and a line feed, which
-// must not split the object's line.
+// UTF-8 (U+FFFD in "path", every byte in "path_hex"), and a line feed, quotes
+// and a backslash, which JSON escapes so that the object keeps its one line.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +36,7 @@ TEST(CliCheckJson, NamesThatAreNotUtf8OrHoldLineFeeds) {
       {"a byte that is not UTF-8", "bad\xFFname.cfg", "bad\xEF\xBF\xBDname.cfg", true},
       {"a cut sequence", "cut\xC3.cfg", "cut\xEF\xBF\xBD.cfg", true},
       {"a line feed", "two\nlines.cfg", "two\nlines.cfg", false},
+      {"quotes and a backslash", "a \"b\" \\c.cfg", "a \"b\" \\c.cfg", false},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.label);

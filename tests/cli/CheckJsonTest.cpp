@@ -1,7 +1,8 @@
 // check --json as scripts and CI read it, on every system: each line parsed
 // by a real JSON parser, one object a file with its state and size, the
 // reason of an error, -r walking folders, and exit statuses as in the plain
-// form. Names that are not UTF-8 are POSIX-only (CheckJsonPosixTest.cpp).
+// form. Names that are not UTF-8, or hold what JSON escapes, are POSIX-only
+// (CheckJsonPosixTest.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,10 +92,9 @@ TEST(CliCheckJson, OneObjectPerFileWithItsStateSizeAndReason) {
   EXPECT_EQ(Objects(piped)[0].at("state"), "checksum-mismatch");
 }
 
-TEST(CliCheckJson, NamesThatJsonMustEscapeStayOnOneLine) {
+TEST(CliCheckJson, UnicodeNamesComeAsTheyAre) {
   TempDir dir;
-  // Quotes and backslashes are JSON's own; the name is still UTF-8.
-  const std::string name = dir.file("a \"b\" \xC3\xA9.cfg");
+  const std::string name = dir.file("a b \xC3\xA9 \xE8\xA8\xAD.cfg");
   WriteBytes(name, LibraryEncode(ToBytes("[S]\n"), kKey));
   const RunResult r = RunCfgcodec({"check", "--json", name});
   EXPECT_EQ(r.status, 0) << r.err;

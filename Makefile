@@ -22,21 +22,22 @@ PREFIX  ?=
 DESTDIR ?=
 
 # Debian packages the build, the tests and the benchmarks need (the package
-# tests build a .deb and run lintian on it; the command-line tests run git).
+# tests build a .deb and run lintian on it; the command-line tests run git and
+# pre-commit).
 PACKAGES := cmake ninja-build g++ pkg-config \
-            libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libcli11-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libcli11-dev nlohmann-json3-dev \
             qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
             xvfb xauth xdotool hyperfine time clang libclang-rt-14-dev valgrind \
             acl attr strace git bash-completion dpkg-dev file lintian shared-mime-info libglib2.0-bin \
-            x11-apps netpbm
+            x11-apps netpbm pre-commit
 
 # What the window program alone needs, for `make run`: no command line, test,
 # fuzzing or benchmark tools.
 RUN_PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-# The Debian package holds both programs: the command line's CLI11 (headers
-# only) too, dpkg-shlibdeps (dpkg-dev) and `file` to find the libraries the
+# The Debian package holds both programs: the command line's CLI11 and
+# nlohmann-json (headers only) too, dpkg-shlibdeps (dpkg-dev) and `file` to find the libraries the
 # programs link, and lintian to check the result.
-PACKAGE_PACKAGES := $(RUN_PACKAGES) libcli11-dev dpkg-dev file lintian
+PACKAGE_PACKAGES := $(RUN_PACKAGES) libcli11-dev nlohmann-json3-dev dpkg-dev file lintian
 # `make package-check` installs the package and opens its window on Xvfb; it
 # closes the window through libX11 from Python, as no window manager runs there.
 PACKAGE_CHECK_PACKAGES := $(PACKAGE_PACKAGES) xvfb xauth xdotool python3 bash-completion
@@ -46,9 +47,10 @@ PACKAGE_CHECK_PACKAGES := $(PACKAGE_PACKAGES) xvfb xauth xdotool python3 bash-co
 # NSIS for the installer, zip for the archive (unzip for its test). The window
 # program's tests run it on Xvfb, drive it with xdotool and keep screenshots
 # (x11-apps' xwd, netpbm's converters). The build also needs cmake,
-# ninja-build, googletest (sources) and libcli11-dev (headers) from PACKAGES.
+# ninja-build, googletest (sources) and libcli11-dev and nlohmann-json3-dev
+# (headers) from PACKAGES.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis \
-                    cmake ninja-build googletest libcli11-dev xvfb zip unzip groff-base \
+                    cmake ninja-build googletest libcli11-dev nlohmann-json3-dev xvfb zip unzip groff-base \
                     xdotool x11-apps netpbm
 
 WINDOWS_BUILD ?= build-windows

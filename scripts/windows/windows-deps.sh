@@ -1,15 +1,17 @@
 #!/bin/sh
 # Fills a prefix with the libraries a Windows cross build needs and Debian
 # does not ship for MinGW: GoogleTest built from Debian's sources
-# (/usr/src/googletest) with cmake/mingw-w64-x86_64.cmake, static, and CLI11's
-# headers and CMake package. zlib comes from libz-mingw-w64-dev.
+# (/usr/src/googletest) with cmake/mingw-w64-x86_64.cmake, static, and the
+# headers and CMake packages of CLI11 and nlohmann-json. zlib comes from
+# libz-mingw-w64-dev.
 #
 #   windows-deps.sh PREFIX
 #
-# CLI11 is copied rather than used in place: its stock package config derives
-# its include folder from where it lies, so under /usr it adds /usr/include and
-# Linux libc headers would shadow MinGW's. Copied to PREFIX/share/cmake/CLI11 it
-# points at PREFIX/include.
+# CLI11 and nlohmann-json are copied rather than used in place: their stock
+# package configs derive
+# their include folder from where they lie, so under /usr they add /usr/include
+# and Linux libc headers would shadow MinGW's. Copied to PREFIX/share/cmake they
+# point at PREFIX/include.
 #
 # Does nothing when PREFIX was already filled from the same package versions,
 # toolchain file and script; otherwise starts it afresh.
@@ -29,7 +31,7 @@ toolchain=$(cd "$here/../../cmake" && pwd)/mingw-w64-x86_64.cmake
 
 # What the prefix was made from; any change rebuilds it.
 stamp_text=$(
-  dpkg-query -W googletest libcli11-dev g++-mingw-w64-x86-64-posix cmake 2>&1
+  dpkg-query -W googletest libcli11-dev nlohmann-json3-dev g++-mingw-w64-x86-64-posix cmake 2>&1
   sha256sum "$toolchain" "$here/windows-deps.sh" | cut -d' ' -f1
 )
 stamp=$prefix/.windows-deps-stamp
@@ -39,9 +41,10 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
 fi
 
 for f in /usr/src/googletest/CMakeLists.txt /usr/include/CLI/CLI.hpp \
-         /usr/share/cmake/CLI11/CLI11Config.cmake; do
+         /usr/share/cmake/CLI11/CLI11Config.cmake /usr/include/nlohmann/json.hpp \
+         /usr/share/cmake/nlohmann_json/nlohmann_jsonConfig.cmake; do
   if [ ! -f "$f" ]; then
-    echo "windows-deps: $f is missing (make deps-windows installs googletest and libcli11-dev)" >&2
+    echo "windows-deps: $f is missing (make deps-windows installs googletest, libcli11-dev and nlohmann-json3-dev)" >&2
     exit 1
   fi
 done
@@ -70,6 +73,9 @@ echo "windows-deps: copying CLI11 into $prefix"
 mkdir -p "$prefix/include" "$prefix/share/cmake"
 cp -R /usr/include/CLI "$prefix/include/"
 cp -R /usr/share/cmake/CLI11 "$prefix/share/cmake/"
+echo "windows-deps: copying nlohmann-json into $prefix"
+cp -R /usr/include/nlohmann "$prefix/include/"
+cp -R /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
 
 # Last, so an interrupted run starts afresh next time.
 printf '%s\n' "$stamp_text" >"$stamp"

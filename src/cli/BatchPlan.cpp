@@ -48,20 +48,24 @@ Collector::Collector(const BatchRequest& request, Reporter& reporter) : request_
 }
 
 bool Collector::Collect() {
-  std::vector<char> walked;
   for (const std::string& input : request_.inputs) {
     std::error_code error;
-    walked.push_back(request_.recursive && fs::is_directory(fs::status(PathFromNarrow(input), error)));
-    if (walked.back() && request_.outputDir && Inside(dirKey_, KeyOf(input))) {
+    const bool walked = request_.recursive && fs::is_directory(fs::status(PathFromNarrow(input), error));
+    if (walked && request_.outputDir && Inside(dirKey_, KeyOf(input))) {
       ReportFailure(usage_, {*request_.outputDir, "is inside " + Printable(input) +
                                                       ", a folder being walked; choose an output folder outside it"});
       return false;
     }
   }
-  for (std::size_t i = 0; i < request_.inputs.size(); ++i) {
-    const std::string& input = request_.inputs[i];
+  CollectInputs();
+  return CheckOutputs();
+}
+
+void Collector::CollectInputs() {
+  for (const std::string& input : request_.inputs) {
     std::error_code error;
-    if (walked[i]) {
+    const bool walk = request_.recursive && fs::is_directory(fs::status(PathFromNarrow(input), error));
+    if (walk) {
       // A folder link named on the command line is walked: it was asked for.
       InputRoot root;
       if (!root.Open(input)) {
@@ -78,11 +82,10 @@ bool Collector::Collect() {
       Add(input, input.substr(platform::FolderPart(input).size()), kOwnKey);
     }
   }
-  return CheckOutputs();
 }
 
 void Collector::Add(const std::string& input, const std::string& relative, std::uint32_t root, bool link) {
-  jobs_.push_back({input, request_.inPlace ? input : platform::JoinPath(*request_.outputDir, relative), root,
+  jobs_.push_back({input, request_.outputDir ? platform::JoinPath(*request_.outputDir, relative) : input, root,
                    static_cast<std::uint32_t>(input.size() - relative.size()), link});
 }
 

@@ -37,6 +37,9 @@ class Collector {
 
   // False on a usage error (already reported).
   bool Collect();
+  // Only the walk: the inputs, with no outputs to weigh (check reads and
+  // writes nothing, so a file named twice is checked twice).
+  void CollectInputs();
 
   std::vector<Job>& jobs() { return jobs_; }
   // The walked folders, held open for the files found in them (Job::root).

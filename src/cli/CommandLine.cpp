@@ -140,8 +140,29 @@ void AddTextCommands(CLI::App& app, CliRequest& request, const std::function<boo
     set->add_option("VALUE", request.value, "The new value (put -- before one that starts with -)")
         ->type_name("")
         ->required();
-    set->footer("Example:\n  cfgcodec set device.cfg Network Timeout 30");
+    set->add_option("MORE", request.moreSettings,
+                    "Further SECTION KEY VALUE settings, made in order in the same single write; every "
+                    "one is checked before anything is written")
+        ->type_name("");
+    set->footer("Example:\n  cfgcodec set device.cfg Network Timeout 30\n"
+                "  cfgcodec set device.cfg Network Timeout 30 Network Retries 5 Log Level debug");
     commands.emplace_back(set, Command::Set);
+  }
+  if (wanted("unset")) {
+    CLI::App* unset = app.add_subcommand(
+        "unset", "Remove KEY from SECTION, or without KEY the whole section (its header up to the next one); "
+                 "exit status 1 when missing");
+    AddKeyOption(*unset, request);
+    AddNoSyncOption(*unset, request);
+    unset->add_option("FILE", request.file, "An existing encoded or plain file, replaced safely")
+        ->type_name("")
+        ->required();
+    unset->add_option("SECTION", request.section, "Section name (any case); the first match")
+        ->type_name("")
+        ->required();
+    unset->add_option("KEY", request.key, "Key name (any case); the first match in that section")->type_name("");
+    unset->footer("Example:\n  cfgcodec unset device.cfg Network Timeout\n  cfgcodec unset device.cfg Debug");
+    commands.emplace_back(unset, Command::Unset);
   }
 }
 
@@ -159,8 +180,8 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   // options parse their own names as they are added), so only the subcommand
   // the first word names is described; help without one, and every mistake,
   // still see them all. --version first is answered before any subcommand.
-  static constexpr std::array<const char*, 7> kCommandNames = {"encode", "decode", "check", "edit",
-                                                               "show",   "get",    "set"};
+  static constexpr std::array<const char*, 8> kCommandNames = {"encode", "decode", "check", "edit",
+                                                               "show",   "get",    "set",   "unset"};
   const std::string first = args.empty() ? std::string() : args.front();
   const bool named = std::find(kCommandNames.begin(), kCommandNames.end(), first) != kCommandNames.end();
   const std::function<bool(const char*)> wanted = [&](const char* name) {
@@ -186,10 +207,19 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   }
   if (wanted("check")) {
     CLI::App* check = app.add_subcommand("check", "Tell for each FILE whether it is an encoded file with a matching checksum");
-    check->add_option("FILE", request.files, "Files to check; - or /dev/stdin reads standard input")
+    check->add_flag("--json", request.json,
+                    "One JSON object a line: path, state (sound, checksum-mismatch, header-truncated, "
+                    "not-encoded or error), size, and error for an error");
+    check->add_flag("-r,--recursive", request.recursive,
+                    "Check every file in the folders among the FILEs and below them; symbolic links "
+                    "inside are skipped, each with a line");
+    check->add_flag("--follow-links", request.followLinks,
+                    "With -r, read links to files inside the walked folders too (links to folders are "
+                    "still skipped)");
+    check->add_option("FILE", request.files, "Files to check (folders with -r); - or /dev/stdin reads standard input")
         ->type_name("")
         ->required();
-    check->footer("Example:\n  cfgcodec check device.cfg backup/*.cfg");
+    check->footer("Example:\n  cfgcodec check device.cfg backup/*.cfg\n  cfgcodec check --json -r configs/");
     commands.emplace_back(check, Command::Check);
   }
   AddTextCommands(app, request, wanted, commands);
@@ -202,6 +232,8 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       "  cfgcodec edit device.cfg                decode, edit, encode back\n"
       "  cfgcodec get device.cfg Network Timeout\n"
       "  cfgcodec set device.cfg Network Timeout 30\n"
+      "  cfgcodec unset device.cfg Network Timeout\n"
+      "  cfgcodec check --json -r configs/         one JSON object per file\n"
       "  generate-settings | cfgcodec encode - > device.cfg\n"
       "\n"
       "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error.\n"
@@ -216,7 +248,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   // CLI11 reports a mistyped subcommand only as a missing one.
   if (!args.empty() && !args.front().starts_with('-') && !named) {
     ReportProblem(err, "unknown command '" + args.front() +
-                           "': expected encode, decode, check, edit, show, get or set (see cfgcodec --help)");
+                           "': expected encode, decode, check, edit, show, get, set or unset (see cfgcodec --help)");
     return {std::nullopt, kExitUsage};
   }
 

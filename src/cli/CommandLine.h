@@ -9,7 +9,7 @@
 
 namespace cfgcodec {
 
-enum class Command { Encode, Decode, Check, Edit, Show, Get, Set };
+enum class Command { Encode, Decode, Check, Edit, Show, Get, Set, Unset };
 
 struct CliRequest {
   Command command = Command::Encode;
@@ -17,13 +17,15 @@ struct CliRequest {
   std::optional<std::string> output;  // -o; "-" is standard output
   std::optional<std::string> keyText; // --key as given, already known to parse
   std::vector<std::string> files;     // check, show
-  std::string file;                   // edit, get, set
-  std::optional<std::string> section; // get (optional), set
-  std::optional<std::string> key;     // get (optional), set
+  std::string file;                   // edit, get, set, unset
+  std::optional<std::string> section; // get (optional), set, unset
+  std::optional<std::string> key;     // get (optional), set, unset (optional)
   std::optional<std::string> value;   // set
+  std::vector<std::string> moreSettings;  // set: further SECTION KEY VALUE triples
+  bool json = false;                  // check --json: one JSON object a line
   bool noSync = false;                // --no-sync: outputs are not flushed to the disk
   // Batches:
-  bool recursive = false;                // -r: folders among the inputs are walked
+  bool recursive = false;                // -r: folders among the inputs are walked (check too)
   bool followLinks = false;              // --follow-links: links to files in walked folders are read
   std::optional<std::string> outputDir;  // --output-dir DIR
   bool inPlace = false;                  // --in-place

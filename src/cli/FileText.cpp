@@ -3,6 +3,7 @@
 #include "FileText.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cfgcodec/file/StreamCodec.h"
 
@@ -14,48 +15,53 @@ CliFailure InputFailure(const std::string& path, const CodecResult& result) {
   return {InputDisplayName(path), DescribeCodecResult(result)};
 }
 
-// Hands a text on with one change made: the bytes before `change.begin`, the
-// insertion, then the bytes from `change.end` on. Pieces may cut anywhere.
-class ChangedText {
- public:
-  ChangedText(const TextChange& change, TextOutput& output) : change_(change), output_(output) {}
-
-  int Write(const std::uint8_t* data, std::size_t size) {
-    const std::uint64_t begin = position_;
-    const std::uint64_t end = position_ + size;
-    position_ = end;
-    if (begin < change_.begin) {
-      const auto before = static_cast<std::size_t>(std::min(end, change_.begin) - begin);
-      if (const int error = output_.Write(data, before); error != 0) return error;
-    }
-    if (end >= change_.begin) {
-      if (const int error = Insert(); error != 0) return error;
-    }
-    if (end > change_.end) {
-      const std::uint64_t from = std::max(begin, change_.end);
-      if (const int error = output_.Write(data + (from - begin), static_cast<std::size_t>(end - from)); error != 0)
-        return error;
-    }
-    return 0;
-  }
-
-  // The insertion, where the text ended before it (an empty text, an append).
-  int Finish() { return Insert(); }
-
- private:
-  int Insert() {
-    if (inserted_) return 0;
-    inserted_ = true;
-    return output_.Write(reinterpret_cast<const std::uint8_t*>(change_.insert.data()), change_.insert.size());
-  }
-
-  const TextChange& change_;
-  TextOutput& output_;
-  std::uint64_t position_ = 0;
-  bool inserted_ = false;
-};
-
 }  // namespace
+
+ChangedText::ChangedText(const std::vector<TextChange>& changes, ChunkSink sink) : sink_(std::move(sink)) {
+  stages_.reserve(changes.size());
+  for (const TextChange& change : changes) stages_.push_back({&change});
+}
+
+int ChangedText::Write(const std::uint8_t* data, std::size_t size) { return WriteAt(0, data, size); }
+
+int ChangedText::Finish() {
+  // In order: what one stage inserts at the end passes through the later ones.
+  for (std::size_t stage = 0; stage < stages_.size(); ++stage)
+    if (const int error = Insert(stage); error != 0) return error;
+  return 0;
+}
+
+// Stage `stage` gets the text as the stages before it left it: the bytes
+// before its change, its insertion, then the bytes from the change's end on.
+int ChangedText::WriteAt(std::size_t stage, const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  if (stage == stages_.size()) return sink_(data, size);
+  Stage& at = stages_[stage];
+  const TextChange& change = *at.change;
+  const std::uint64_t begin = at.position;
+  const std::uint64_t end = at.position + size;
+  at.position = end;
+  if (begin < change.begin) {
+    const auto before = static_cast<std::size_t>(std::min(end, change.begin) - begin);
+    if (const int error = WriteAt(stage + 1, data, before); error != 0) return error;
+  }
+  if (end >= change.begin) {
+    if (const int error = Insert(stage); error != 0) return error;
+  }
+  if (end > change.end) {
+    const std::uint64_t from = std::max(begin, change.end);
+    return WriteAt(stage + 1, data + (from - begin), static_cast<std::size_t>(end - from));
+  }
+  return 0;
+}
+
+int ChangedText::Insert(std::size_t stage) {
+  Stage& at = stages_[stage];
+  if (at.inserted) return 0;
+  at.inserted = true;
+  const std::string& insert = at.change->insert;
+  return WriteAt(stage + 1, reinterpret_cast<const std::uint8_t*>(insert.data()), insert.size());
+}
 
 void TextFingerprint::Add(const std::uint8_t* data, std::size_t size) {
   crc = Crc32Update(crc, data, size);
@@ -97,7 +103,8 @@ std::optional<CliFailure> EmitFileText(const std::string& path, Stream dataIn, s
 }
 
 std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t key, Durability durability,
-                                         TextForm form, const TextChange& change, const TextFingerprint& scanned,
+                                         TextForm form, const std::vector<TextChange>& changes,
+                                         const TextFingerprint& scanned,
                                          const TargetExpectation& seen, bool& changedMeanwhile) {
   changedMeanwhile = false;
   InputFile input;
@@ -111,7 +118,9 @@ std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t 
   // file's lock, that it is still the file scanned.
   output.Expect(seen);
 
-  ChangedText changed(change, output);
+  ChangedText changed(changes, [&output](const std::uint8_t* data, std::size_t size) {
+    return output.Write(data, size);
+  });
   TextFingerprint read;
   const TextPass pass = PassText(input.handle.get(), input.size, key, [&](const std::uint8_t* data, std::size_t size) {
     read.Add(data, size);

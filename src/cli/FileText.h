@@ -47,13 +47,41 @@ struct TextChange {
   std::string insert;
 };
 
-// Replaces the file at `path` by its text with `change` made, in `form`,
+// Hands a text on to `sink` with `changes` made one after another, each at
+// its place in the text the ones before it left: several settings made in
+// order, streamed in one pass. Pieces may cut the text anywhere. `changes`
+// must outlive it.
+class ChangedText {
+ public:
+  ChangedText(const std::vector<TextChange>& changes, ChunkSink sink);
+
+  // The next piece of the original text; 0 or the sink's error.
+  int Write(const std::uint8_t* data, std::size_t size);
+  // The end of the original text: insertions at its end are handed on now.
+  int Finish();
+
+ private:
+  struct Stage {
+    const TextChange* change;
+    std::uint64_t position = 0;
+    bool inserted = false;
+  };
+  int WriteAt(std::size_t stage, const std::uint8_t* data, std::size_t size);
+  int Insert(std::size_t stage);
+
+  std::vector<Stage> stages_;
+  ChunkSink sink_;
+};
+
+// Replaces the file at `path` by its text with `changes` made (as
+// ChangedText makes them), in `form`,
 // safely, streaming it through a temporary file. The file must still be the
 // one scanned (`seen`, its text `scanned`, of form `form`) until the new one
 // is in place: one that changed since is left as it is, the failure says so
 // and `changedMeanwhile` is set; so is one whose new text cannot be written.
 std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t key, Durability durability,
-                                         TextForm form, const TextChange& change, const TextFingerprint& scanned,
+                                         TextForm form, const std::vector<TextChange>& changes,
+                                         const TextFingerprint& scanned,
                                          const TargetExpectation& seen, bool& changedMeanwhile);
 
 // Replaces the file at `path` with `text` in the form given (encoded with

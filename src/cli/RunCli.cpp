@@ -2,7 +2,7 @@
 #include "cfgcodec/cli/RunCli.h"
 
 #include "Batch.h"
-#include "Check.h"
+#include "CheckCommand.h"
 #include "CommandLine.h"
 #include "DescriptorNames.h"
 #include "DescriptorStream.h"
@@ -39,19 +39,13 @@ bool SettleInputNames(const std::vector<std::string>& arguments, std::ostream& e
   return !refused;
 }
 
-int RunCheck(const CliRequest& request, const CliStreams& streams) {
-  std::vector<std::string> files;
-  if (!SettleInputNames(request.files, streams.err, files)) return kExitUsage;
-
-  int status = kExitSuccess;
-  for (const std::string& file : files) {
-    const CheckOutcome outcome = CheckEncodedFile(file, streams.dataIn);
-    if (outcome.verdict)
-      streams.out << InputDisplayName(file) << ": " << DescribeVerdict(*outcome.verdict) << '\n';
-    if (outcome.failure) ReportFailure(streams.err, *outcome.failure);
-    if (!outcome.sound()) status = kExitFailure;
-  }
-  return status;
+int RunCheckCommand(const CliRequest& request, const CliStreams& streams) {
+  CheckRequest check;
+  if (!SettleInputNames(request.files, streams.err, check.files)) return kExitUsage;
+  check.recursive = request.recursive;
+  check.followLinks = request.followLinks;
+  check.json = request.json;
+  return RunCheck(check, streams);
 }
 
 // --key, else CFGCODEC_KEY, else the built-in key. The command line has
@@ -173,7 +167,7 @@ int RunShowCommand(const CliRequest& request, const CliStreams& streams) {
   return RunShow(files, *key, streams);
 }
 
-// edit and set replace FILE, so it must name a file: not standard input.
+// edit, set and unset replace FILE, so it must name a file: not standard input.
 std::optional<std::string> FileToReplace(const CliRequest& request, std::ostream& err) {
   ResolvedName name = ResolveInputName(request.file);
   if (Refused(name, err)) return std::nullopt;
@@ -199,7 +193,16 @@ int RunTextCommand(const CliRequest& request, const CliStreams& streams) {
   if (!key) return kExitUsage;
   const Durability durability = request.noSync ? Durability::Unflushed : Durability::Durable;
   if (request.command == Command::Edit) return RunEdit({*path, *key, durability}, streams.err);
-  return RunSet({*path, *request.section, *request.key, *request.value, *key, durability}, streams.err);
+  if (request.command == Command::Unset)
+    return RunUnset({*path, *request.section, request.key, *key, durability}, streams.err);
+  SetRequest set{*path, {{*request.section, *request.key, *request.value}}, *key, durability};
+  const std::vector<std::string>& more = request.moreSettings;
+  if (more.size() % 3 != 0) {
+    ReportProblem(streams.err, "set: settings come in threes, SECTION KEY VALUE; the last one is incomplete");
+    return kExitUsage;
+  }
+  for (std::size_t i = 0; i < more.size(); i += 3) set.settings.push_back({more[i], more[i + 1], more[i + 2]});
+  return RunSet(set, streams.err);
 }
 
 int Dispatch(const std::vector<std::string>& args, const CliStreams& streams) {
@@ -208,11 +211,12 @@ int Dispatch(const std::vector<std::string>& args, const CliStreams& streams) {
   switch (parsed.request->command) {
     case Command::Encode:
     case Command::Decode: return RunTransform(*parsed.request, streams);
-    case Command::Check: return RunCheck(*parsed.request, streams);
+    case Command::Check: return RunCheckCommand(*parsed.request, streams);
     case Command::Edit:
     case Command::Show:
     case Command::Get:
-    case Command::Set: return RunTextCommand(*parsed.request, streams);
+    case Command::Set:
+    case Command::Unset: return RunTextCommand(*parsed.request, streams);
   }
   return kExitUsage;
 }

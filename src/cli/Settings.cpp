@@ -1,8 +1,11 @@
-// get and set over the INI line reader, on a file's text streamed chunk by
+// get, set and unset over the INI line reader, on a file's text streamed chunk by
 // chunk: memory holds a chunk, a line and the answer, not the file.
 #include "Settings.h"
 
+#include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ExitStatus.h"
 #include "FileText.h"
@@ -18,8 +21,8 @@ namespace {
 // private-profile services write, on every system alike.
 constexpr std::string_view kNewFileLineEnd = "\r\n";
 
-// How often a set starts again after another writer changed the file under
-// it; each time, someone else's write finished in between.
+// How often a set or unset starts again after another writer changed the
+// file under it; each time, someone else's write finished in between.
 constexpr int kSetAttempts = 100;
 
 void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
@@ -27,17 +30,11 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
 }
 
 // Feeds `scan` the text of `path`, line by line as it is read.
-std::optional<CliFailure> Scan(const std::string& path, Stream dataIn, std::uint32_t key, IniScan& scan,
-                               TextFingerprint* fingerprint = nullptr, TextForm* form = nullptr,
-                               TargetExpectation* seen = nullptr) {
-  const auto failure = ScanFileText(
-      path, dataIn, key,
-      [&](const std::uint8_t* data, std::size_t size) {
-        scan.Feed({reinterpret_cast<const char*>(data), size});
-        if (fingerprint != nullptr) fingerprint->Add(data, size);
-        return 0;
-      },
-      form, seen);
+std::optional<CliFailure> Scan(const std::string& path, Stream dataIn, std::uint32_t key, IniScan& scan) {
+  const auto failure = ScanFileText(path, dataIn, key, [&](const std::uint8_t* data, std::size_t size) {
+    scan.Feed({reinterpret_cast<const char*>(data), size});
+    return 0;
+  });
   scan.Finish();
   return failure;
 }
@@ -81,30 +78,124 @@ int Get(const std::string& path, const std::optional<std::string>& section, cons
   return kExitSuccess;
 }
 
-// Two passes: the first finds where the change goes, the second streams the
-// changed text into the file's replacement.
-int Set(const SetRequest& request, std::ostream& err) {
-  // Another writer's change that lands between the scan and the write (a
-  // second set, an edit, an encode) is not overwritten: the write notices it
-  // and the setting is made again, on their text.
-  for (int attempt = 1;; ++attempt) {
-    IniSetScan scan(request.section, request.key, request.value, kNewFileLineEnd);
-    TextFingerprint scanned;
+// One change of a set or unset, found by a scan of the text that the changes
+// before it left.
+class Step {
+ public:
+  virtual ~Step() = default;
+  // A fresh scan for the next pass.
+  virtual IniScan& Start() = 0;
+  // After the pass: the change, or nullopt when there is none to make.
+  virtual std::optional<IniEdit> Edit() const = 0;
+  // Why a step without a change fails the command; empty when it does not.
+  virtual std::string Missing() const { return {}; }
+};
+
+class SetStep : public Step {
+ public:
+  explicit SetStep(const IniSetting& setting) : setting_(setting) {}
+  IniScan& Start() override {
+    return scan_.emplace(setting_.section, setting_.key, setting_.value, kNewFileLineEnd);
+  }
+  std::optional<IniEdit> Edit() const override { return scan_->edit(); }
+
+ private:
+  const IniSetting& setting_;
+  std::optional<IniSetScan> scan_;
+};
+
+class UnsetStep : public Step {
+ public:
+  explicit UnsetStep(const UnsetRequest& request) : request_(request) {}
+  IniScan& Start() override {
+    std::optional<std::string_view> key;
+    if (request_.key) key = *request_.key;
+    return scan_.emplace(request_.section, key);
+  }
+  std::optional<IniEdit> Edit() const override { return scan_->edit(); }
+  std::string Missing() const override {
+    if (!scan_->sectionFound() || !request_.key) return "no section [" + request_.section + "]";
+    return "no key " + *request_.key + " in section [" + request_.section + "]";
+  }
+
+ private:
+  const UnsetRequest& request_;
+  std::optional<IniUnsetScan> scan_;
+};
+
+struct Target {
+  const std::string& path;
+  std::uint32_t scrambleKey;
+  Durability durability;
+};
+
+// What the passes over the file found: the changes, in order, and the text
+// they were found in.
+struct Found {
+  std::vector<TextChange> changes;
+  TextFingerprint scanned;
+  TextForm form = TextForm::Plain;
+  TargetExpectation seen;
+  bool changedMeanwhile = false;  // the passes did not all read the same text
+};
+
+// One pass per step, each reading the file through the changes found before
+// it. A failure (unreadable, damaged, a step's Missing()) ends the search.
+std::optional<CliFailure> FindChanges(const Target& target, std::vector<std::unique_ptr<Step>>& steps, Found& found) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    IniScan& scan = steps[i]->Start();
+    ChangedText through(found.changes, [&scan](const std::uint8_t* data, std::size_t size) {
+      scan.Feed({reinterpret_cast<const char*>(data), size});
+      return 0;
+    });
+    TextFingerprint read;
     TextForm form = TextForm::Plain;
-    TargetExpectation seen;
-    if (const auto failure =
-            Scan(request.path, Stream::StandardInput(), request.scrambleKey, scan, &scanned, &form, &seen)) {
-      ReportFailure(err, *failure);
-      return kExitFailure;
+    const auto failure = ScanFileText(
+        target.path, Stream::StandardInput(), target.scrambleKey,
+        [&](const std::uint8_t* data, std::size_t size) {
+          read.Add(data, size);
+          return through.Write(data, size);
+        },
+        &form, &found.seen);
+    through.Finish();
+    scan.Finish();
+    if (failure) return failure;
+    if (i == 0) {
+      found.scanned = read;
+      found.form = form;
+    } else if (read != found.scanned || form != found.form) {
+      // Another writer's change landed between two passes: the changes found
+      // so far belong to the text before it.
+      found.changedMeanwhile = true;
+      return CliFailure{InputDisplayName(target.path), DescribeCodecResult({CodecStatus::InputChanged, 0})};
     }
-    std::optional<IniEdit> edit = scan.edit();
-    if (!edit) return kExitSuccess;  // already so: the file stays untouched
-    const TextChange change{edit->begin, edit->end, std::move(edit->insert)};
-    bool changedMeanwhile = false;
-    const auto failure = ChangeFileText(request.path, request.scrambleKey, request.durability, form, change,
-                                        scanned, seen, changedMeanwhile);
-    if (!failure) return kExitSuccess;
-    if (!changedMeanwhile || attempt == kSetAttempts) {
+    std::optional<IniEdit> edit = steps[i]->Edit();
+    if (!edit) {
+      if (std::string missing = steps[i]->Missing(); !missing.empty())
+        return CliFailure{InputDisplayName(target.path), std::move(missing)};
+      continue;  // already so
+    }
+    found.changes.push_back({edit->begin, edit->end, std::move(edit->insert)});
+  }
+  return std::nullopt;
+}
+
+// Passes that find where each change goes, then one more that streams the
+// changed text into the file's replacement.
+int Change(const Target& target, std::vector<std::unique_ptr<Step>>& steps, std::ostream& err) {
+  // Another writer's change that lands between the passes or before the
+  // write (a second set, an edit, an encode) is not overwritten: the passes
+  // or the write notice it and the changes are found again, on their text.
+  for (int attempt = 1;; ++attempt) {
+    Found found;
+    auto failure = FindChanges(target, steps, found);
+    if (!failure) {
+      if (found.changes.empty()) return kExitSuccess;  // already so: the file stays untouched
+      failure = ChangeFileText(target.path, target.scrambleKey, target.durability, found.form, found.changes,
+                               found.scanned, found.seen, found.changedMeanwhile);
+      if (!failure) return kExitSuccess;
+    }
+    if (!found.changedMeanwhile || attempt == kSetAttempts) {
       ReportFailure(err, *failure);
       return kExitFailure;
     }
@@ -120,12 +211,33 @@ int RunGet(const std::string& path, const std::optional<std::string>& section,
 }
 
 int RunSet(const SetRequest& request, std::ostream& err) {
-  if (const std::string refusal = IniSetRefusal(request.section, request.key, request.value);
+  // Every setting is checked before the file is even read.
+  for (const IniSetting& setting : request.settings) {
+    if (const std::string refusal = IniSetRefusal(setting.section, setting.key, setting.value);
+        !refusal.empty()) {
+      ReportProblem(err, "set: " + refusal);
+      return kExitUsage;
+    }
+  }
+  return WithinMemory(err, InputDisplayName(request.path), [&] {
+    std::vector<std::unique_ptr<Step>> steps;
+    for (const IniSetting& setting : request.settings) steps.push_back(std::make_unique<SetStep>(setting));
+    return Change({request.path, request.scrambleKey, request.durability}, steps, err);
+  });
+}
+
+int RunUnset(const UnsetRequest& request, std::ostream& err) {
+  // Names that set refuses can never be found, as no reading would see them.
+  if (const std::string refusal = IniSetRefusal(request.section, request.key.value_or("k"), "");
       !refusal.empty()) {
-    ReportProblem(err, "set: " + refusal);
+    ReportProblem(err, "unset: " + refusal);
     return kExitUsage;
   }
-  return WithinMemory(err, InputDisplayName(request.path), [&] { return Set(request, err); });
+  return WithinMemory(err, InputDisplayName(request.path), [&] {
+    std::vector<std::unique_ptr<Step>> steps;
+    steps.push_back(std::make_unique<UnsetStep>(request));
+    return Change({request.path, request.scrambleKey, request.durability}, steps, err);
+  });
 }
 
 }  // namespace cfgcodec

@@ -266,4 +266,39 @@ std::optional<IniEdit> IniSetScan::edit() const {
   return IniEdit{length(), length(), separator + "[" + section_ + "]" + lineEnd_ + keyLine};
 }
 
+IniUnsetScan::IniUnsetScan(std::string_view section, std::optional<std::string_view> key)
+    : section_(Trim(section)) {
+  if (key) key_ = std::string(Trim(*key));
+}
+
+void IniUnsetScan::OnLine(const IniLine& line) {
+  if (done_) return;
+  if (line.kind == IniLineKind::Section) {
+    if (inSection_) {
+      // The first matching section ends at the next header, whatever its name.
+      done_ = true;
+      end_ = line.begin;
+    } else if (NamesMatch(line.name, section_)) {
+      inSection_ = true;
+      begin_ = line.begin;
+    }
+    return;
+  }
+  if (inSection_ && key_ && line.kind == IniLineKind::Key && NamesMatch(line.name, *key_)) {
+    keyFound_ = done_ = true;
+    begin_ = line.begin;
+    end_ = line.next();
+  }
+}
+
+std::optional<IniEdit> IniUnsetScan::edit() const {
+  if (!inSection_) return std::nullopt;
+  if (key_) {
+    if (!keyFound_) return std::nullopt;
+    return IniEdit{begin_, end_, {}};
+  }
+  // A last section runs to the end of the text.
+  return IniEdit{begin_, done_ ? end_ : length(), {}};
+}
+
 }  // namespace cfgcodec

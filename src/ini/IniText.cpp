@@ -53,17 +53,32 @@ std::string IniSetRefusal(std::string_view section, std::string_view key, std::s
   return NameRefusal("key", key);
 }
 
+namespace {
+
+std::string Edited(std::string_view text, const IniEdit& edit) {
+  std::string result;
+  result.reserve(text.size() - static_cast<std::size_t>(edit.end - edit.begin) + edit.insert.size());
+  result.append(text.substr(0, static_cast<std::size_t>(edit.begin)));
+  result.append(edit.insert);
+  result.append(text.substr(static_cast<std::size_t>(edit.end)));
+  return result;
+}
+
+}  // namespace
+
 std::string IniSetValue(std::string_view text, std::string_view section, std::string_view key,
                         std::string_view value, std::string_view defaultLineEnd) {
   const std::optional<IniEdit> edit =
       Scanned(IniSetScan(section, key, value, defaultLineEnd), text).edit();
   if (!edit) return std::string(text);
-  std::string result;
-  result.reserve(text.size() - static_cast<std::size_t>(edit->end - edit->begin) + edit->insert.size());
-  result.append(text.substr(0, static_cast<std::size_t>(edit->begin)));
-  result.append(edit->insert);
-  result.append(text.substr(static_cast<std::size_t>(edit->end)));
-  return result;
+  return Edited(text, *edit);
+}
+
+std::optional<std::string> IniUnset(std::string_view text, std::string_view section,
+                                    std::optional<std::string_view> key) {
+  const std::optional<IniEdit> edit = Scanned(IniUnsetScan(section, key), text).edit();
+  if (!edit) return std::nullopt;
+  return Edited(text, *edit);
 }
 
 }  // namespace cfgcodec

@@ -1,5 +1,6 @@
 // Pieces of the command line tested in-process, on every system: how messages
-// escape names and which paths are descriptor names. The descriptor-backed
+// escape names, which paths are descriptor names, and changes made one after
+// another to a text streamed in pieces. The descriptor-backed
 // text stream has a test file per system (DescriptorStream*Test.cpp).
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "DescriptorNames.h"
+#include "FileText.h"
 #include "Messages.h"
 
 using namespace cfgcodec;
@@ -113,6 +115,50 @@ TEST(NamedDescriptor, KnowsTheSystemsSpellingsOnly) {
       {"", std::nullopt},
   };
   for (const NameCase& c : cases) EXPECT_EQ(NamedDescriptor(c.path), c.descriptor) << c.path;
+}
+
+// What the changes give made one after another on a whole text in memory.
+std::string AppliedInTurn(std::string text, const std::vector<TextChange>& changes) {
+  for (const TextChange& c : changes)
+    text = text.substr(0, c.begin) + c.insert + text.substr(c.end);
+  return text;
+}
+
+// Each change is at its place in the text the ones before it left: a later
+// one may touch what an earlier one inserted, or land before or after it.
+TEST(ChangedText, MakesItsChangesInTurnWhereverPiecesCut) {
+  const std::string text = "[S]\nk=1\n[T]\nj=2\n";
+  const std::vector<std::vector<TextChange>> cases = {
+      {},
+      {{6, 7, "30"}},                                 // a value
+      {{6, 7, "30"}, {4, 4, "new=1\n"}},              // then a line before it
+      {{16, 16, "[U]\nx=1\n"}, {14, 18, ""}},        // an append, then a cut across its start
+      {{0, 8, ""}, {0, 0, "; top\n"}},                // a section removed, then an insertion at the start
+      {{4, 8, ""}, {4, 4, "a=1\n"}, {0, 16, "all"}},  // the last one replaces everything
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string expected = AppliedInTurn(text, cases[i]);
+    for (std::size_t size = 1; size <= text.size(); ++size) {
+      SCOPED_TRACE("case " + std::to_string(i) + ", pieces of " + std::to_string(size));
+      std::string out;
+      ChangedText changed(cases[i], [&](const std::uint8_t* data, std::size_t n) {
+        out.append(reinterpret_cast<const char*>(data), n);
+        return 0;
+      });
+      for (std::size_t at = 0; at < text.size(); at += size)
+        ASSERT_EQ(changed.Write(reinterpret_cast<const std::uint8_t*>(text.data()) + at,
+                                std::min(size, text.size() - at)), 0);
+      ASSERT_EQ(changed.Finish(), 0);
+      EXPECT_EQ(out, expected);
+    }
+  }
+}
+
+TEST(ChangedText, ASinkErrorStopsIt) {
+  const std::vector<TextChange> changes = {{1, 1, "x"}};
+  ChangedText changed(changes, [](const std::uint8_t*, std::size_t) { return 28; });
+  const std::string text = "abc";
+  EXPECT_EQ(changed.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 28);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// show, get and set as users run them, on every system: the same answers for
+// show, get, set and unset as users run them, on every system: the same answers for
 // an encoded file and its plain text, the file written back in the form it
 // had and left untouched when nothing changes, refusals that write nothing,
 // and what each failure says. The INI rules themselves are table-tested on
@@ -279,6 +279,115 @@ TEST(CliSet, AMissingOrDamagedFileIsAnErrorAndStaysAsItWas) {
   EXPECT_EQ(r.err, "cfgcodec: " + dir.file("damaged.cfg") + ": checksum mismatch\n");
   EXPECT_EQ(ReadBytes(dir.file("damaged.cfg")), damaged);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"damaged.cfg"});
+}
+
+// Several settings in one call: made in order, as one set after another
+// would make them, in a single write.
+TEST(CliSet, SeveralSettingsAreMadeInOrderInOneWrite) {
+  const SetCase cases[] = {
+      {"two keys changed, one added",
+       {"Network", "Timeout", "30", "Display", "Mode", "vga", "Network", "Retries", "3"},
+       "; board settings\n[Network]\nTimeout = 30\nName=\"board one\"\nRetries=3\n\n[Display]\nMode=vga\n"},
+      {"a new section, then a key in it",
+       {"Serial", "Baud", "9600", "serial", "Parity", "none"},
+       kSettings + "[Serial]\nBaud=9600\nParity=none\n"},
+      {"the same key twice: the last value stays where the first put it",
+       {"Serial", "Baud", "9600", "Network", "Timeout", "1", "SERIAL", "baud", "4800"},
+       "; board settings\n[Network]\nTimeout = 1\nName=\"board one\"\n\n[Display]\nMode=ext;vga\n"
+       "[Serial]\nBaud=4800\n"},
+  };
+  for (const FormCase& form : kForms) {
+    for (const SetCase& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + ": " + c.name);
+      TempDir dir;
+      const std::string file = dir.file("device.cfg");
+      WriteBytes(file, Stored(kSettings, form.form));
+      std::vector<std::string> args = {"set", file};
+      args.insert(args.end(), c.setting.begin(), c.setting.end());
+      const RunResult r = RunWithKey(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(Text(ReadBytes(file)), Text(Stored(c.expected, form.form)));
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"device.cfg"});
+    }
+  }
+}
+
+struct UnsetCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> target;  // SECTION [KEY]
+  std::string expected;
+};
+
+TEST(CliUnset, RemovesTheFirstMatchAndKeepsEveryOtherByte) {
+  const UnsetCase cases[] = {
+      {"a key, any case", kSettings, {"network", "TIMEOUT"},
+       "; board settings\n[Network]\nName=\"board one\"\n\n[Display]\nMode=ext;vga\n"},
+      {"a section up to the next header", kSettings, {"Network"}, "; board settings\n[Display]\nMode=ext;vga\n"},
+      {"the last section, to the end", kSettings, {"display"},
+       "; board settings\n[Network]\nTimeout = 5\nName=\"board one\"\n\n"},
+      {"a last line without a line end", "[S]\r\na=1\r\nk=v", {"S", "k"}, "[S]\r\na=1\r\n"},
+      {"only the first of duplicate keys", "[S]\nk=1\nk=2\n", {"S", "k"}, "[S]\nk=2\n"},
+      {"only the first of duplicate sections", "[S]\nk=1\n[s]\nk=2\n", {"S"}, "[s]\nk=2\n"},
+  };
+  for (const FormCase& form : kForms) {
+    for (const UnsetCase& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + ": " + c.name);
+      TempDir dir;
+      const std::string file = dir.file("device.cfg");
+      WriteBytes(file, Stored(c.text, form.form));
+      std::vector<std::string> args = {"unset", file};
+      args.insert(args.end(), c.target.begin(), c.target.end());
+      const RunResult r = RunWithKey(args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(r.out.empty());
+      EXPECT_EQ(Text(ReadBytes(file)), Text(Stored(c.expected, form.form)));
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"device.cfg"});
+    }
+  }
+  // A later duplicate answers get once the first is gone.
+  TempDir dir;
+  const std::string file = dir.file("device.cfg");
+  WriteBytes(file, Stored("[S]\nk=1\n[s]\nk=2\n", Form::Encoded));
+  ASSERT_EQ(RunWithKey({"unset", file, "S"}).status, 0);
+  const RunResult got = RunWithKey({"get", file, "S", "k"});
+  EXPECT_EQ(Text(got.out), "2\n");
+}
+
+TEST(CliSetAndUnset, RefusalsAndMissingSettingsWriteNothing) {
+  const RefusedSetCase cases[] = {
+      {"missing section", {"unset", "FILE", "Nope"}, 1, "cfgcodec: FILE: no section [Nope]"},
+      {"missing key", {"unset", "FILE", "S", "nope"}, 1, "cfgcodec: FILE: no key nope in section [S]"},
+      {"key of a missing section", {"unset", "FILE", "T", "k"}, 1, "cfgcodec: FILE: no section [T]"},
+      {"unset name set refuses", {"unset", "FILE", "S", "a=b"}, 2, "cfgcodec: unset: a key name cannot hold '='"},
+      {"unset without a section", {"unset", "FILE"}, 2, ""},
+      {"unset of standard input", {"unset", "-", "S"}, 2,
+       "cfgcodec: standard input: cannot be changed in place; name the file"},
+      {"a later setting refused", {"set", "FILE", "S", "k", "1", "T", "j", "2\n[Evil]"}, 2,
+       "cfgcodec: set: a value cannot hold a line feed"},
+      {"an incomplete last setting", {"set", "FILE", "S", "k", "1", "T", "j"}, 2,
+       "cfgcodec: set: settings come in threes, SECTION KEY VALUE; the last one is incomplete"},
+  };
+  for (const RefusedSetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = dir.file("device.cfg");
+    WriteBytes(file, Stored("[S]\nk=0\n", Form::Encoded));
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(arg == "FILE" ? file : arg);
+    const RunResult r = RunWithKey(args);
+    EXPECT_EQ(r.status, c.status);
+    if (!c.err.empty()) {
+      std::string expected = c.err;
+      if (const auto at = expected.find("FILE"); at != std::string::npos) expected.replace(at, 4, file);
+      EXPECT_EQ(r.err, expected + "\n");
+    }
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(ReadBytes(file), Stored("[S]\nk=0\n", Form::Encoded));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"device.cfg"});
+  }
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // (section, key) pair listed before reads as before; the listings only gain
 // the new names; the text changes only where the value stands or by whole
 // lines inserted, one or two; setting the same value again changes nothing.
-// No files: pure text.
+// A second setting made after it (as a set of several settings makes them)
+// leaves the first one reading back. IniUnset of the same pair, and of the
+// section: nothing when they are missing; otherwise a pure removal after
+// which every pair of another section, and of that section when only the
+// key went, reads as before. No files: pure text.
 //
 // Input: three bytes, then the section, key and value bytes, then the text.
 //   byte 0: the section; bit 7 set: one of the text's section names (low 6
@@ -209,5 +213,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The same value again changes nothing.
   FUZZ_CHECK(IniSetValue(set, section, key, value, lineEnd) == set);
+
+  // A second setting, of another key, made after the first.
+  const std::string otherKey = Same(Trim(key), "other") ? "another" : "other";
+  const std::string both = IniSetValue(set, section, otherKey, "2", lineEnd);
+  FUZZ_CHECK(IniGetValue(both, section, otherKey) == std::optional<std::string>("2"));
+  FUZZ_CHECK(IniGetValue(both, section, key) == readBack);
+
+  // Removals: pure, and nothing else reads otherwise.
+  const auto removalOnly = [&](const std::string& after) {
+    FUZZ_CHECK(after.size() < text.size());
+    std::size_t head = 0;
+    while (head < after.size() && after[head] == text[head]) ++head;
+    const std::size_t gone = text.size() - after.size();
+    FUZZ_CHECK(text.substr(head + gone) == std::string_view(after).substr(head));
+  };
+  const std::optional<std::string> keyRemoved = IniUnset(text, section, key);
+  FUZZ_CHECK(keyRemoved.has_value() == hadKey);
+  if (keyRemoved) {
+    removalOnly(*keyRemoved);
+    for (const Pair& pair : before)
+      if (!Same(pair.key, Trim(key)) || !Same(pair.section, Trim(section)))
+        FUZZ_CHECK(IniGetValue(*keyRemoved, pair.section, pair.key) == pair.value);
+  }
+  const std::optional<std::string> sectionRemoved = IniUnset(text, section, std::nullopt);
+  FUZZ_CHECK(sectionRemoved.has_value() == keysOfSection.has_value());
+  if (sectionRemoved) {
+    removalOnly(*sectionRemoved);
+    // Sections other than the removed name read as before; a later section of
+    // that name may now answer for it.
+    for (const Pair& pair : before)
+      if (!Same(pair.section, Trim(section)))
+        FUZZ_CHECK(IniGetValue(*sectionRemoved, pair.section, pair.key) == pair.value);
+  }
   return 0;
 }

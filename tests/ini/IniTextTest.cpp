@@ -1,7 +1,8 @@
-// INI text read and set as the private-profile services do it: one table of
-// get and set cases whose expected bytes are written out by hand, a table of
+// INI text read, set and unset as the private-profile services do it: one
+// table of get and set cases and one of unset cases whose expected bytes are
+// written out by hand, a table of
 // the names and values a set refuses, and the section and key listings. The
-// get and set cases and the listings are also read in pieces of every size,
+// get, set and unset cases and the listings are also read in pieces of every size,
 // as a file arrives chunk by chunk: a line end, a CRLF or the byte-order mark
 // cut between two pieces must read as the whole text does.
 #include <gtest/gtest.h>
@@ -261,6 +262,54 @@ TEST_P(IniTextTest, Case) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniTextTest, ::testing::ValuesIn(kCases), CaseName);
+
+// IniUnset(text, section, key) is `expected` (nullopt: nothing to remove).
+struct UnsetCase {
+  const char* name;
+  std::string_view text;
+  std::string_view section;
+  std::optional<std::string_view> key;
+  std::optional<std::string_view> expected;
+};
+
+void PrintTo(const UnsetCase& c, std::ostream* out) { *out << c.name; }
+
+const UnsetCase kUnsetCases[] = {
+    {"Key_LineAndItsEndGo", "[S]\r\na=1\r\nk=2\r\nb=3\r\n", "S", "k"sv, "[S]\r\na=1\r\nb=3\r\n"},
+    {"Key_AnyCaseTrimmedNames", "[ Net ]\n  TIMEOUT = 5\n", " net", "timeout "sv, "[ Net ]\n"},
+    {"Key_OnlyTheFirstOfDuplicates", "[S]\nk=1\nk=2\n", "S", "k"sv, "[S]\nk=2\n"},
+    {"Key_OnlyInTheFirstMatchingSection", "[S]\na=1\n[s]\nk=2\n", "S", "k"sv, kMissing},
+    {"Key_LastLineWithoutEnd", "[S]\na=1\nk=2", "S", "k"sv, "[S]\na=1\n"},
+    {"Key_LoneCrLines", "[S]\rk=1\rb=2\r", "S", "k"sv, "[S]\rb=2\r"},
+    {"Key_CommentIsNoKey", "[S]\n;k=1\n", "S", "k"sv, kMissing},
+    {"Key_BeforeAnySectionIsNotFound", "k=1\n[S]\n", "S", "k"sv, kMissing},
+    {"Key_MissingSection", "[T]\nk=1\n", "S", "k"sv, kMissing},
+    {"Section_UpToTheNextHeader", "; top\n[S]\nk=1\n; note\n\n[T]\nj=2\n", "s", std::nullopt,
+     "; top\n[T]\nj=2\n"},
+    {"Section_LastRunsToTheEnd", "[T]\nj=2\n[S]\nk=1", "S", std::nullopt, "[T]\nj=2\n"},
+    {"Section_OnlyTheFirstOfDuplicates", "[S]\nk=1\n[s]\nk=2\n", "S", std::nullopt, "[s]\nk=2\n"},
+    {"Section_UnclosedHeaderDoesNotEndIt", "[S]\n[T\nk=1\n[U]\n", "S", std::nullopt, "[U]\n"},
+    {"Section_ByteOrderMarkStays", "\xEF\xBB\xBF[S]\nk=1\n", "S", std::nullopt, "\xEF\xBB\xBF"},
+    {"Section_Missing", "[T]\n", "S", std::nullopt, kMissing},
+};
+
+class IniUnsetTest : public ::testing::TestWithParam<UnsetCase> {};
+
+TEST_P(IniUnsetTest, Case) {
+  const UnsetCase& c = GetParam();
+  const std::optional<std::string> expected =
+      c.expected ? std::optional<std::string>(*c.expected) : std::nullopt;
+  EXPECT_EQ(IniUnset(c.text, c.section, c.key), expected);
+  for (const std::size_t size : PieceSizes(c.text)) {
+    SCOPED_TRACE("pieces of " + std::to_string(size));
+    const auto scan = InPieces(IniUnsetScan(c.section, c.key), c.text, size);
+    EXPECT_EQ(scan.edit() ? std::optional<std::string>(Applied(c.text, scan.edit())) : std::nullopt, expected);
+  }
+}
+
+std::string UnsetName(const ::testing::TestParamInfo<UnsetCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniUnsetTest, ::testing::ValuesIn(kUnsetCases), UnsetName);
 
 // What IniSetRefusal says about a section, key and value.
 struct RefusalCase {

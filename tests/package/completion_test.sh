@@ -117,7 +117,7 @@ offers() {
 
 # command line (cursor at its end)               expected offers, sorted, joined by |
 cases=(
-  "cfgcodec "                                     "check|decode|edit|encode|get|set|show"
+  "cfgcodec "                                     "check|decode|edit|encode|get|set|show|unset"
   "cfgcodec e"                                    "edit|encode"
   "cfgcodec --v"                                  "--version"
   "cfgcodec encode --sk"                          "--skip-encoded"
@@ -126,6 +126,17 @@ cases=(
   "cfgcodec show --"                              "--help|--key"
   "cfgcodec set --"                               "--help|--key|--no-sync"
   "cfgcodec check --k"                            ""
+  "cfgcodec check --"                             "--follow-links|--help|--json|--recursive"
+  "cfgcodec check -r --json s"                    "settings.ini|sub"
+  "cfgcodec unset --"                             "--help|--key|--no-sync"
+  "cfgcodec unset s"                              "settings.ini|sub"
+  "cfgcodec unset settings.ini "                  "Display|Network"
+  "cfgcodec unset settings.ini Network "          "Host|Timeout"
+  "cfgcodec unset settings.ini Network Host "     ""
+  "cfgcodec set settings.ini Network Timeout 3 "  "Display|Network"
+  "cfgcodec set settings.ini Network Timeout 3 D" "Display"
+  "cfgcodec set settings.ini Network Timeout 3 Display " "Mode"
+  "cfgcodec set settings.ini Network Timeout 3 Display Mode " ""
   "cfgcodec nosuch --"                            ""
   "cfgcodec encode --key "                        ""
   "cfgcodec encode -j "                           ""
@@ -163,6 +174,9 @@ cases+=(
   'cfgcodec get code.ini '                             'Safe|\$\(touch\ ran-plain-section\)|\`touch\ ran-plain-section2\`'
   'cfgcodec get code.cfg '                             'Safe|\$\(touch\ ran-encoded-section\)|\`touch\ ran-encoded-section2\`'
   'cfgcodec set code.ini Safe '                        '\$\(touch\ ran-plain-key2\)|\`touch\ ran-plain-key\`'
+  'cfgcodec unset code.cfg Safe '                      '\$\(touch\ ran-encoded-key2\)|\`touch\ ran-encoded-key\`'
+  'cfgcodec set code.ini Safe x 1 \$\(touch\ ran-plain-section\) '      'x'
+  'cfgcodec set code.ini Safe x 1 "$(touch ran-typed)" '                  ''
   'cfgcodec get code.cfg Safe '                        '\$\(touch\ ran-encoded-key2\)|\`touch\ ran-encoded-key\`'
   'cfgcodec get code.ini Safe \`'                      '\`touch\ ran-plain-key\`'
   "cfgcodec set code.cfg Safe '\$"                     '$(touch ran-encoded-key2)'

@@ -1,6 +1,6 @@
 // INI text read line by line as it arrives, in pieces of any size: the
 // readings of IniText.h (a value, the section names, a section's key names)
-// and the change a set makes, found without holding the whole text. Memory
+// and the changes set and unset make, found without holding the whole text. Memory
 // holds the line being read and the answer, however long the text is, so a
 // file of any size can be read through a stream of its decoded chunks.
 //
@@ -151,6 +151,29 @@ class IniSetScan : public IniScan {
   std::uint64_t valueBegin_ = 0;
   std::uint64_t valueEnd_ = 0;
   std::string oldValue_;
+};
+
+// Where IniUnset removes from the text (see IniText.h), found in one pass:
+// edit() after Finish() is the removal, or nullopt when there is nothing to
+// remove (no such section, or no such key in it).
+class IniUnsetScan : public IniScan {
+ public:
+  // Without `key`, the whole first matching section.
+  IniUnsetScan(std::string_view section, std::optional<std::string_view> key);
+  std::optional<IniEdit> edit() const;
+  bool sectionFound() const { return inSection_; }
+
+ protected:
+  void OnLine(const IniLine& line) override;
+
+ private:
+  std::string section_;
+  std::optional<std::string> key_;
+  bool inSection_ = false;
+  bool done_ = false;       // the answer is known before the text's end
+  bool keyFound_ = false;
+  std::uint64_t begin_ = 0;  // the section's header, or the key's line
+  std::uint64_t end_ = 0;    // where the removal ends, once done_
 };
 
 }  // namespace cfgcodec

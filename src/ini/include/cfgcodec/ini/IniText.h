@@ -1,6 +1,6 @@
 // INI text read the way the system's private-profile services read it, and
-// the one change the command line makes to it: setting a value where it
-// stands, every other byte kept. Pure text in, text out; no files.
+// the changes the command line makes to it: setting a value where it stands,
+// and removing a key or a section, every other byte kept. Pure text in, text out; no files.
 //
 // The rules (the README's "INI rules" lists them with examples):
 //  - lines end at LF, CRLF or a lone CR; a UTF-8 byte-order mark at the start
@@ -68,5 +68,16 @@ std::string IniSetRefusal(std::string_view section, std::string_view key, std::s
 //  - every other byte stays as it was.
 std::string IniSetValue(std::string_view text, std::string_view section, std::string_view key,
                         std::string_view value, std::string_view defaultLineEnd);
+
+// `text` with settings removed as the private-profile services remove them;
+// nullopt when there is nothing to remove:
+//  - with `key`: the first matching key line of the first matching section,
+//    its line end included;
+//  - without: the first matching section, from its header up to the next
+//    header (or the end of the text), whatever lies between;
+//  - a later duplicate of what was removed then answers a reading;
+//  - every other byte stays as it was.
+std::optional<std::string> IniUnset(std::string_view text, std::string_view section,
+                                    std::optional<std::string_view> key);
 
 }  // namespace cfgcodec

@@ -233,7 +233,7 @@ struct RefusedSetCase {
   std::string err;  // the whole message; "FILE" stands for the path
 };
 
-TEST(CliSet, RefusalsAndFailuresWriteNothing) {
+TEST(CliSetAndUnset, RefusalsAndMissingSettingsWriteNothing) {
   const RefusedSetCase cases[] = {
       {"value with a line feed", {"set", "FILE", "S", "k", "1\n[Evil]"}, 2,
        "cfgcodec: set: a value cannot hold a line feed"},
@@ -244,6 +244,17 @@ TEST(CliSet, RefusalsAndFailuresWriteNothing) {
       {"standard input", {"set", "-", "S", "k", "1"}, 2,
        "cfgcodec: standard input: cannot be changed in place; name the file"},
       {"missing value", {"set", "FILE", "S", "k"}, 2, ""},
+      {"missing section", {"unset", "FILE", "Nope"}, 1, "cfgcodec: FILE: no section [Nope]"},
+      {"missing key", {"unset", "FILE", "S", "nope"}, 1, "cfgcodec: FILE: no key nope in section [S]"},
+      {"key of a missing section", {"unset", "FILE", "T", "k"}, 1, "cfgcodec: FILE: no section [T]"},
+      {"unset name set refuses", {"unset", "FILE", "S", "a=b"}, 2, "cfgcodec: unset: a key name cannot hold '='"},
+      {"unset without a section", {"unset", "FILE"}, 2, ""},
+      {"unset of standard input", {"unset", "-", "S"}, 2,
+       "cfgcodec: standard input: cannot be changed in place; name the file"},
+      {"a later setting refused", {"set", "FILE", "S", "k", "1", "T", "j", "2\n[Evil]"}, 2,
+       "cfgcodec: set: a value cannot hold a line feed"},
+      {"an incomplete last setting", {"set", "FILE", "S", "k", "1", "T", "j"}, 2,
+       "cfgcodec: set: settings come in threes, SECTION KEY VALUE; the last one is incomplete"},
   };
   for (const RefusedSetCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,7 +266,9 @@ TEST(CliSet, RefusalsAndFailuresWriteNothing) {
     const RunResult r = RunWithKey(args);
     EXPECT_EQ(r.status, c.status);
     if (!c.err.empty()) {
-      EXPECT_EQ(r.err, c.err + "\n");
+      std::string expected = c.err;
+      if (const auto at = expected.find("FILE"); at != std::string::npos) expected.replace(at, 4, file);
+      EXPECT_EQ(r.err, expected + "\n");
     }
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
     EXPECT_EQ(ReadBytes(file), Stored("[S]\nk=0\n", Form::Encoded));
@@ -354,40 +367,6 @@ TEST(CliUnset, RemovesTheFirstMatchAndKeepsEveryOtherByte) {
   ASSERT_EQ(RunWithKey({"unset", file, "S"}).status, 0);
   const RunResult got = RunWithKey({"get", file, "S", "k"});
   EXPECT_EQ(Text(got.out), "2\n");
-}
-
-TEST(CliSetAndUnset, RefusalsAndMissingSettingsWriteNothing) {
-  const RefusedSetCase cases[] = {
-      {"missing section", {"unset", "FILE", "Nope"}, 1, "cfgcodec: FILE: no section [Nope]"},
-      {"missing key", {"unset", "FILE", "S", "nope"}, 1, "cfgcodec: FILE: no key nope in section [S]"},
-      {"key of a missing section", {"unset", "FILE", "T", "k"}, 1, "cfgcodec: FILE: no section [T]"},
-      {"unset name set refuses", {"unset", "FILE", "S", "a=b"}, 2, "cfgcodec: unset: a key name cannot hold '='"},
-      {"unset without a section", {"unset", "FILE"}, 2, ""},
-      {"unset of standard input", {"unset", "-", "S"}, 2,
-       "cfgcodec: standard input: cannot be changed in place; name the file"},
-      {"a later setting refused", {"set", "FILE", "S", "k", "1", "T", "j", "2\n[Evil]"}, 2,
-       "cfgcodec: set: a value cannot hold a line feed"},
-      {"an incomplete last setting", {"set", "FILE", "S", "k", "1", "T", "j"}, 2,
-       "cfgcodec: set: settings come in threes, SECTION KEY VALUE; the last one is incomplete"},
-  };
-  for (const RefusedSetCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string file = dir.file("device.cfg");
-    WriteBytes(file, Stored("[S]\nk=0\n", Form::Encoded));
-    std::vector<std::string> args;
-    for (const std::string& arg : c.args) args.push_back(arg == "FILE" ? file : arg);
-    const RunResult r = RunWithKey(args);
-    EXPECT_EQ(r.status, c.status);
-    if (!c.err.empty()) {
-      std::string expected = c.err;
-      if (const auto at = expected.find("FILE"); at != std::string::npos) expected.replace(at, 4, file);
-      EXPECT_EQ(r.err, expected + "\n");
-    }
-    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
-    EXPECT_EQ(ReadBytes(file), Stored("[S]\nk=0\n", Form::Encoded));
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"device.cfg"});
-  }
 }
 
 }  // namespace

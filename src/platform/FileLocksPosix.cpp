@@ -18,6 +18,8 @@ FileIdentity IdentityFromStat(const struct stat& st) {
           static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
+bool LocksUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
 bool LockExclusive(int fd) {
   for (;;) {
     if (::flock(fd, LOCK_EX) == 0) return true;

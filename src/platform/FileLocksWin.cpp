@@ -44,6 +44,8 @@ bool IdentityOfHandle(HANDLE handle, FileIdentity& identity) {
 
 }  // namespace
 
+bool LocksUnsupported(int error) { return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION; }
+
 bool LockExclusive(int fd) { return Lock(fd, 0); }
 
 LockAttempt TryLockExclusive(int fd) {

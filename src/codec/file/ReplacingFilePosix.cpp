@@ -37,6 +37,9 @@ namespace {
 // being the shortest limit): shorter names need no question to the system.
 constexpr std::size_t kNameAlwaysAllowed = 143;
 
+// The file's lock, or none where its file system keeps none.
+bool LockOrGoWithout(int fd) { return platform::LockExclusive(fd) || platform::LocksUnsupported(errno); }
+
 bool NameTooLong(const std::string& folder, std::string_view name) {
   if (name.size() <= kNameAlwaysAllowed) return false;
   const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -275,7 +278,7 @@ bool ReplacingFile::PrepareOverExisting(const std::string& folder) {
         handle_ = std::move(unnamed);
         // Named at the commit: locked from now, so that no other run takes
         // it for a leftover while it has a name.
-        if (!platform::LockExclusive(handle_.get())) return Fail();
+        if (!LockOrGoWithout(handle_.get())) return Fail();
       } else if (!CreateTemporary(folder)) {
         return false;
       }
@@ -311,7 +314,7 @@ bool ReplacingFile::CreateTemporary(const std::string& folder) {
     // A new output is linked under its own name and never has another; any
     // other file is named at the commit and is locked for as long as it lives
     // (see RemoveLeftoverTemporaryFiles).
-    return newTarget_ || platform::LockExclusive(handle_.get()) || Fail();
+    return newTarget_ || LockOrGoWithout(handle_.get()) || Fail();
   }
   if (!platform::NoUnnamedFiles(errno)) return Fail();
   // A named file is owner-only while it is written: its final mode comes at
@@ -329,7 +332,7 @@ bool ReplacingFile::CreateTemporary(const std::string& folder) {
     // a leftover and removed it: then it is no longer at its name, and
     // another is made.
     platform::FileIdentity made, named;
-    if (!platform::LockExclusive(file.get()) || !platform::IdentityOf(file.get(), made)) {
+    if (!LockOrGoWithout(file.get()) || !platform::IdentityOf(file.get(), made)) {
       const int error = errno;
       ::unlink(candidate.c_str());
       return Refuse(error);
@@ -402,7 +405,7 @@ bool ReplacingFile::LockTarget() {
       // Nothing at the name any more: nobody to wait for.
       if (!existing_.valid()) return errno == ENOENT || Fail();
     }
-    if (!platform::LockExclusive(existing_.get())) return Fail();
+    if (!LockOrGoWithout(existing_.get())) return Fail();
     platform::FileIdentity locked, named;
     if (!platform::IdentityOf(existing_.get(), locked)) return Fail();
     if (platform::IdentityAt(target_, named)) {
@@ -500,7 +503,7 @@ bool ReplacingFile::CommitByRename() {
 bool ReplacingFile::CommitInPlace() {
   // Writers of one file take turns; one that renamed another file over the
   // name meanwhile leaves this one writing a file the name no longer shows.
-  if (!platform::LockExclusive(existing_.get())) return Fail();
+  if (!LockOrGoWithout(existing_.get())) return Fail();
   platform::FileIdentity held, named;
   if (!platform::IdentityOf(existing_.get(), held)) return Fail();
   if (!platform::IdentityAt(target_, named) || !named.SameFile(held)) {

@@ -16,6 +16,11 @@ namespace cfgcodec::platform {
 // LastSystemError().
 bool LockExclusive(int fd);
 
+// Whether a lock that failed with `error` failed because the file system
+// keeps no locks (some network and user-space ones): the writer then goes on
+// without one, as writers did before there were locks.
+bool LocksUnsupported(int error);
+
 enum class LockAttempt { Taken, HeldElsewhere, Failed };
 // Takes the lock only when nobody holds it.
 LockAttempt TryLockExclusive(int fd);

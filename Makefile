@@ -46,12 +46,14 @@ PACKAGE_CHECK_PACKAGES := $(PACKAGE_PACKAGES) xvfb xauth xdotool python3 bash-co
 # posix-threads GCC and its static zlib, the 64-bit Wine that runs the tests,
 # NSIS for the installer, zip for the archive (unzip for its test). The window
 # program's tests run it on Xvfb, drive it with xdotool and keep screenshots
-# (x11-apps' xwd, netpbm's converters). The build also needs cmake,
+# (x11-apps' xwd, netpbm's converters). Its tests also size a label in
+# Liberation Sans, a face whose glyphs reach past its reported widths
+# (fonts-liberation). The build also needs cmake,
 # ninja-build, googletest (sources) and libcli11-dev and nlohmann-json3-dev
 # (headers) from PACKAGES.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis \
                     cmake ninja-build googletest libcli11-dev nlohmann-json3-dev xvfb zip unzip groff-base \
-                    xdotool x11-apps netpbm
+                    xdotool x11-apps netpbm fonts-liberation
 
 WINDOWS_BUILD ?= build-windows
 WINDOWS_DEPS_PREFIX ?= $(WINDOWS_BUILD)/deps

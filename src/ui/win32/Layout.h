@@ -56,6 +56,8 @@ inline constexpr int kWindowFontHeight = 10;
 inline constexpr int kActionButtonFontHeight = 13;
 // An edit is its font's text height plus this much frame and margin.
 inline constexpr int kEditFrameHeight = 8;
+// A result label is this much wider than its drawn text.
+inline constexpr int kLabelTextMargin = 2;
 
 struct Rect {
   int left, top, width, height;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawnText.h"
 #include "Layout.h"
 #include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/ui/Exceptions.h"
@@ -63,17 +64,15 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-// A label is as large as its text, with a line for each line feed; an empty
-// label keeps the height of one line.
-void FitLabelToText(HWND label) {
+// A label is as large as its text as drawn, with a line for each line feed
+// and a little room on the right; an empty label keeps the height of one
+// line. The format is the one the static control draws its style with.
+void FitLabelToText(HWND label, int dpi) {
   const auto font = reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0));
   std::wstring text = WindowText(label);
   if (text.empty()) text = L" ";
-  const FontContext context(label, font);
-  RECT bounds{0, 0, 0, 0};
-  ::DrawTextW(context.Get(), text.c_str(), static_cast<int>(text.size()), &bounds,
-              DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
-  ::SetWindowPos(label, nullptr, 0, 0, bounds.right, bounds.bottom,
+  const SIZE size = cfgcodec::win32::DrawnTextSize(font, text, DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS);
+  ::SetWindowPos(label, nullptr, 0, 0, size.cx + Scale(cfgcodec::win32::kLabelTextMargin, dpi), size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -158,6 +157,17 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       ::FillRect(reinterpret_cast<HDC>(wParam), &client, ::GetSysColorBrush(COLOR_BTNFACE));
       return 1;
     }
+    case WM_PRINTCLIENT: {
+      // A themed button has its panel paint its background into the
+      // button's own device context, and the group box class may leave its
+      // font selected there: the button would then draw its caption in the
+      // panel's smaller font. The context goes back as it came.
+      const auto dc = reinterpret_cast<HDC>(wParam);
+      const int saved = ::SaveDC(dc);
+      const LRESULT result = ::DefSubclassProc(window, message, wParam, lParam);
+      if (saved != 0) ::RestoreDC(dc, saved);
+      return result;
+    }
     case WM_NCDESTROY:
       ::RemoveWindowSubclass(window, PanelProc, id);
       break;
@@ -233,7 +243,7 @@ class TForm1::View final : public cfgcodec::FormView {
   void SetResultText(Panel panel, const std::u16string& text) override {
     const HWND label = panel == Panel::Encoder ? m_form.Label1 : m_form.Label2;
     ::SetWindowTextW(label, Wide(text).c_str());
-    FitLabelToText(label);
+    FitLabelToText(label, m_form.Dpi());
     AnnounceNameChange(label);
   }
 
@@ -367,7 +377,7 @@ void TForm1::Layout() {
     }
     ::SetWindowPos(control, nullptr, bounds.left, bounds.top, bounds.width, height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    if (design.kind == ControlKind::Label) FitLabelToText(control);
+    if (design.kind == ControlKind::Label) FitLabelToText(control, dpi);
   }
   // The old fonts go only once no control uses them.
   m_font = std::move(font);

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -437,6 +438,114 @@ TEST_F(Win32Form, HandlerErrorIsShownAndWindowGoesOn) {
   ASSERT_EQ(m_modals.messages.size(), 2u);
   EXPECT_EQ(m_modals.messages[1].text, L"Out of memory");
   EXPECT_TRUE(::IsWindow(m_form->Handle()));
+}
+
+// --- text that fits its control -------------------------------------------------
+
+// One past the rightmost pixel of text `label` draws when it has room: the
+// label is widened for the drawing, printed into a bitmap of the screen's
+// format, and given its size back.
+int PrintedInkRight(HWND label) {
+  const RECT place = PlaceInParent(label);
+  const int height = place.bottom - place.top;
+  const int width = 3 * (place.right - place.left) + 100;
+  ::SetWindowPos(label, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HDC dc = ::CreateCompatibleDC(nullptr);
+  const HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  int right = -1;
+  if (bitmap != nullptr) {
+    const HGDIOBJ previous = ::SelectObject(dc, bitmap);
+    ::SendMessageW(label, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    ::GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    // The last column is surely background: the text is a third as wide.
+    const std::uint32_t background = pixels[width - 1] & 0xFFFFFFu;
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
+      for (int x = width - 1; x > right; --x) {
+        if ((row[x] & 0xFFFFFFu) != background) right = x;
+      }
+    }
+    ::SelectObject(dc, previous);
+    ::DeleteObject(bitmap);
+  }
+  ::DeleteDC(dc);
+  ::SetWindowPos(label, nullptr, 0, 0, place.right - place.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return right + 1;
+}
+
+struct LabelFontCase {
+  const char* name;
+  const wchar_t* face;
+  int height;
+  bool mustExist;  // false: whatever face the system substitutes
+};
+
+class Win32LabelFont : public Win32Form, public ::testing::WithParamInterface<LabelFontCase> {};
+
+// A result label is as wide as its text as drawn, whatever font it is drawn
+// in: some faces put their glyphs further right than their reported widths
+// add up to, and a label sized to those widths cut the end of the path.
+TEST_P(Win32LabelFont, ResultLabelHoldsItsWholeDrawnText) {
+  const LabelFontCase& c = GetParam();
+  const HFONT font = ::CreateFontW(-c.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                   DEFAULT_PITCH | FF_DONTCARE, c.face);
+  ASSERT_NE(font, nullptr);
+  ::SendMessageW(m_form->Label1, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (c.mustExist) {
+    ASSERT_EQ(RealisedFont(m_form->Label1).face, c.face) << "the font is not installed";
+  }
+
+  TempDir dir;
+  const std::filesystem::path input = dir.path() / "a-folder-with-a-longer-name" / "board.ini";
+  std::filesystem::create_directory(input.parent_path());
+  WriteBytes(input.string(), kPlainIni);
+  m_modals.answers.push_back(input.wstring());
+  Click(m_form->butBrowerEncode);
+  Click(m_form->btnEncoder);
+  ASSERT_EQ(Text(m_form->Label1), L"Output File:\n" + (input.parent_path() / "ConfigEncoder.ini").wstring());
+
+  const RECT place = PlaceInParent(m_form->Label1);
+  const int inkRight = PrintedInkRight(m_form->Label1);
+  ASSERT_GT(inkRight, 0) << "the label drew nothing";
+  EXPECT_GE(place.right - place.left, inkRight) << "the label cuts its text";
+  EXPECT_EQ(place.bottom - place.top, 2 * RealisedFont(m_form->Label1).height);
+  // The label lets go of the font before it is deleted.
+  m_form.reset();
+  ::DeleteObject(font);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, Win32LabelFont,
+                         ::testing::Values(LabelFontCase{"Tahoma", L"Tahoma", 10, true},
+                                           LabelFontCase{"TahomaLarge", L"Tahoma", 13, true},
+                                           LabelFontCase{"LiberationSans", L"Liberation Sans", 10, true},
+                                           LabelFontCase{"Substituted", L"No Such Face", 10, false}),
+                         CaseName<LabelFontCase>);
+
+// A control that has its panel paint its background into the control's own
+// device context (as a themed button does) gets the context back with its
+// own font still selected, not the panel's.
+TEST_F(Win32Form, PanelPaintsIntoAChildsContextAndLeavesItsFont) {
+  for (const HWND button : {m_form->btnEncoder, m_form->btnDecoder}) {
+    const HWND panel = ::GetParent(button);
+    const auto font = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, reinterpret_cast<HFONT>(::SendMessageW(panel, WM_GETFONT, 0, 0)));
+    const HDC dc = ::GetDC(button);
+    const HGDIOBJ previous = ::SelectObject(dc, font);
+    ::SendMessageW(panel, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    EXPECT_EQ(::GetCurrentObject(dc, OBJ_FONT), font) << "button " << ::GetDlgCtrlID(button);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(button, dc);
+  }
 }
 
 // --- drops --------------------------------------------------------------------

@@ -31,7 +31,8 @@ git init -q -b main repo
 cd repo
 git config user.name test
 git config user.email test@example.invalid
-printf '*.cfg merge=cfgcodec\n' > .gitattributes
+printf '*.cfg merge=cfgcodec diff=cfgcodec\n' > .gitattributes
+git config diff.cfgcodec.textconv "cfgcodec show"
 git config merge.cfgcodec.name "cfgcodec: merge the decoded texts"
 git config merge.cfgcodec.driver "cfgcodec merge-driver %O %A %B %L %P"
 

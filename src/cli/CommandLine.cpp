@@ -166,6 +166,42 @@ void AddTextCommands(CLI::App& app, CliRequest& request, const std::function<boo
   }
 }
 
+// merge-driver and diff: files as a repository holds them.
+void AddRepositoryCommands(CLI::App& app, CliRequest& request, const std::function<bool(const char*)>& wanted,
+                           std::vector<std::pair<CLI::App*, Command>>& commands) {
+  if (wanted("merge-driver")) {
+    CLI::App* merge = app.add_subcommand(
+        "merge-driver", "git's merge driver: merge the decoded texts of %O %A %B line by line into %A, in %A's "
+                        "form; conflicts are marked in the text and give exit status 1");
+    AddKeyOption(*merge, request);
+    AddNoSyncOption(*merge, request);
+    merge->add_option("ARGUMENTS", request.mergeArguments,
+                      "%O %A %B, then optionally %L (digits), %P, and %S %X %Y (the markers' labels)")
+        ->type_name("")
+        ->expected(3, 8)
+        ->required();
+    merge->footer("Example:\n  git config merge.cfgcodec.driver 'cfgcodec merge-driver %O %A %B %L %P'\n"
+                  "  echo '*.cfg merge=cfgcodec' >> .gitattributes");
+    commands.emplace_back(merge, Command::MergeDriver);
+  }
+  if (wanted("diff")) {
+    CLI::App* diff = app.add_subcommand(
+        "diff", "Compare two files, encoded or plain, setting by setting: +[S] k=v, -[S] k=v, ~[S] k: old -> new; "
+                "exit status 0 when the same, 1 when different, 2 on trouble");
+    AddKeyOption(*diff, request);
+    CLI::Option* text = diff->add_flag("--text", request.textDiff, "A unified diff of the decoded texts instead");
+    diff->add_flag("--json", request.json, "One JSON object per difference: op, section, key, old, new")
+        ->excludes(text);
+    diff->add_option("FILE", request.files,
+                     "The two files, A then B; - or /dev/stdin reads standard input (for one of them)")
+        ->type_name("")
+        ->expected(2)
+        ->required();
+    diff->footer("Example:\n  cfgcodec diff old.cfg device.cfg\n  cfgcodec diff --json old.cfg device.cfg");
+    commands.emplace_back(diff, Command::Diff);
+  }
+}
+
 }  // namespace
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
@@ -180,8 +216,8 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   // options parse their own names as they are added), so only the subcommand
   // the first word names is described; help without one, and every mistake,
   // still see them all. --version first is answered before any subcommand.
-  static constexpr std::array<const char*, 8> kCommandNames = {"encode", "decode", "check", "edit",
-                                                               "show",   "get",    "set",   "unset"};
+  static constexpr std::array<const char*, 10> kCommandNames = {
+      "encode", "decode", "check", "edit", "show", "get", "set", "unset", "merge-driver", "diff"};
   const std::string first = args.empty() ? std::string() : args.front();
   const bool named = std::find(kCommandNames.begin(), kCommandNames.end(), first) != kCommandNames.end();
   const std::function<bool(const char*)> wanted = [&](const char* name) {
@@ -223,6 +259,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     commands.emplace_back(check, Command::Check);
   }
   AddTextCommands(app, request, wanted, commands);
+  AddRepositoryCommands(app, request, wanted, commands);
 
   app.footer(
       "Examples:\n"
@@ -234,9 +271,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       "  cfgcodec set device.cfg Network Timeout 30\n"
       "  cfgcodec unset device.cfg Network Timeout\n"
       "  cfgcodec check --json -r configs/         one JSON object per file\n"
+      "  cfgcodec diff old.cfg device.cfg        the settings that differ\n"
+      "  cfgcodec merge-driver %O %A %B %L %P    git's merge driver (see the manual)\n"
       "  generate-settings | cfgcodec encode - > device.cfg\n"
       "\n"
-      "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error.\n"
+      "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error;\n"
+      "diff: 0 the same settings, 1 different, 2 trouble; merge-driver: 1 conflicts, 2 trouble.\n"
       "\n"
       "The scrambling is a fixed 32-bit XOR, not encryption: anyone with this program,\n"
       "or with one plain file and its encoded form, can read every file made with the\n"
@@ -248,7 +288,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   // CLI11 reports a mistyped subcommand only as a missing one.
   if (!args.empty() && !args.front().starts_with('-') && !named) {
     ReportProblem(err, "unknown command '" + args.front() +
-                           "': expected encode, decode, check, edit, show, get, set or unset (see cfgcodec --help)");
+                           "': expected encode, decode, check, edit, show, get, set, unset, merge-driver or diff (see cfgcodec --help)");
     return {std::nullopt, kExitUsage};
   }
 

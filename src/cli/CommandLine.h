@@ -9,20 +9,22 @@
 
 namespace cfgcodec {
 
-enum class Command { Encode, Decode, Check, Edit, Show, Get, Set, Unset };
+enum class Command { Encode, Decode, Check, Edit, Show, Get, Set, Unset, MergeDriver, Diff };
 
 struct CliRequest {
   Command command = Command::Encode;
   std::vector<std::string> inputs;    // encode, decode: "-" is standard input
   std::optional<std::string> output;  // -o; "-" is standard output
   std::optional<std::string> keyText; // --key as given, already known to parse
-  std::vector<std::string> files;     // check, show
+  std::vector<std::string> files;     // check, show; diff: the two files
+  bool textDiff = false;              // diff --text: a unified diff of the texts
+  std::vector<std::string> mergeArguments;  // merge-driver: %O %A %B [%L] [%P] [%S %X %Y]
   std::string file;                   // edit, get, set, unset
   std::optional<std::string> section; // get (optional), set, unset
   std::optional<std::string> key;     // get (optional), set, unset (optional)
   std::optional<std::string> value;   // set
   std::vector<std::string> moreSettings;  // set: further SECTION KEY VALUE triples
-  bool json = false;                  // check --json: one JSON object a line
+  bool json = false;                  // check --json, diff --json: one JSON object a line
   bool noSync = false;                // --no-sync: outputs are not flushed to the disk
   // Batches:
   bool recursive = false;                // -r: folders among the inputs are walked (check too)

@@ -115,13 +115,10 @@ std::optional<EditorCommand> ParseEditorCommand(const std::string& text, std::st
   return command;
 }
 
-EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
-  std::wstring line, wideFile;
-  if (!platform::WidePath(command.commandLine, line) || !platform::WidePath(file, wideFile))
-    return {EditorOutcome::Kind::NotStarted, static_cast<int>(::GetLastError()), 0};
-  line += L' ';
-  AppendArgument(line, wideFile);
+namespace {
 
+// Starts the command line and waits for it to end.
+EditorOutcome RunCommandLine(std::wstring line) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
@@ -138,6 +135,28 @@ EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
       !::GetExitCodeProcess(process.get(), &code))
     return {EditorOutcome::Kind::Unknown, static_cast<int>(::GetLastError()), 0};
   return {EditorOutcome::Kind::Exited, 0, static_cast<std::uint32_t>(code)};
+}
+
+}  // namespace
+
+EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
+  std::wstring line, wideFile;
+  if (!platform::WidePath(command.commandLine, line) || !platform::WidePath(file, wideFile))
+    return {EditorOutcome::Kind::NotStarted, static_cast<int>(::GetLastError()), 0};
+  line += L' ';
+  AppendArgument(line, wideFile);
+  return RunCommandLine(std::move(line));
+}
+
+EditorOutcome RunProgram(const std::vector<std::string>& words) {
+  std::wstring line;
+  for (const std::string& word : words) {
+    std::wstring wide;
+    if (!platform::WidePath(word, wide)) return {EditorOutcome::Kind::NotStarted, static_cast<int>(::GetLastError()), 0};
+    if (!line.empty()) line += L' ';
+    AppendArgument(line, wide);
+  }
+  return RunCommandLine(std::move(line));
 }
 
 bool RemoveFile(const std::string& path, int& error) {

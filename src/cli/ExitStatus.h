@@ -6,5 +6,8 @@ namespace cfgcodec {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // an operation failed or a checked file is unsound
 inline constexpr int kExitUsage = 2;    // bad arguments, a bad key, binary output to a terminal
+// diff and merge-driver, as diff and cmp do: 1 is an answer (the files differ,
+// the merge has conflicts), so anything that stopped the work is 2.
+inline constexpr int kExitTrouble = 2;
 
 }  // namespace cfgcodec

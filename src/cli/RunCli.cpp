@@ -6,9 +6,11 @@
 #include "CommandLine.h"
 #include "DescriptorNames.h"
 #include "DescriptorStream.h"
+#include "Diff.h"
 #include "Edit.h"
 #include "ExitStatus.h"
 #include "MemoryGuard.h"
+#include "MergeDriver.h"
 #include "Messages.h"
 #include "Settings.h"
 #include "Show.h"
@@ -205,6 +207,37 @@ int RunTextCommand(const CliRequest& request, const CliStreams& streams) {
   return RunSet(set, streams.err);
 }
 
+int RunMergeCommand(const CliRequest& request, const CliStreams& streams) {
+  const std::vector<std::string>& arguments = request.mergeArguments;
+  MergeRequest merge;
+  merge.base = arguments[0];
+  merge.current = arguments[1];
+  merge.other = arguments[2];
+  std::string problem;
+  if (!ReadMergeOptions({arguments.begin() + 3, arguments.end()}, merge, problem)) {
+    ReportProblem(streams.err, problem);
+    return kExitUsage;
+  }
+  const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
+  if (!key) return kExitUsage;
+  merge.key = *key;
+  merge.durability = request.noSync ? Durability::Unflushed : Durability::Durable;
+  return RunMergeDriver(merge, streams.err);
+}
+
+int RunDiffCommand(const CliRequest& request, const CliStreams& streams) {
+  std::vector<std::string> files;
+  if (!SettleInputNames(request.files, streams.err, files)) return kExitUsage;
+  if (files[0] == "-" && files[1] == "-") {
+    ReportFailure(streams.err, {kStandardInputName, "can be only one of the two files"});
+    return kExitUsage;
+  }
+  const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
+  if (!key) return kExitUsage;
+  const DiffForm form = request.textDiff ? DiffForm::Text : request.json ? DiffForm::Json : DiffForm::Settings;
+  return RunDiff({files[0], files[1], form, *key}, streams);
+}
+
 int Dispatch(const std::vector<std::string>& args, const CliStreams& streams) {
   const ParseOutcome parsed = ParseCommandLine(args, streams.out, streams.err);
   if (!parsed.request) return parsed.exitStatus;
@@ -217,6 +250,8 @@ int Dispatch(const std::vector<std::string>& args, const CliStreams& streams) {
     case Command::Get:
     case Command::Set:
     case Command::Unset: return RunTextCommand(*parsed.request, streams);
+    case Command::MergeDriver: return RunMergeCommand(*parsed.request, streams);
+    case Command::Diff: return RunDiffCommand(*parsed.request, streams);
   }
   return kExitUsage;
 }

@@ -196,6 +196,19 @@ void IniSectionNamesScan::OnLine(const IniLine& line) {
     names_.emplace_back(line.name);
 }
 
+void IniSettingsScan::OnLine(const IniLine& line) {
+  if (line.kind == IniLineKind::Section) {
+    reading_ = seenSections_.insert(Folded(line.name)).second;
+    if (reading_) {
+      sections_.push_back({std::string(line.name), {}});
+      seenKeys_.clear();
+    }
+    return;
+  }
+  if (reading_ && line.kind == IniLineKind::Key && seenKeys_.insert(Folded(line.name)).second)
+    sections_.back().settings.push_back({std::string(line.name), std::string(Unquoted(line.value))});
+}
+
 IniKeyNamesScan::IniKeyNamesScan(std::string_view section) : section_(Trim(section)) {}
 
 void IniKeyNamesScan::OnLine(const IniLine& line) {

@@ -1,15 +1,19 @@
 // Pieces of the command line tested in-process, on every system: how messages
 // escape names, which paths are descriptor names, and changes made one after
-// another to a text streamed in pieces. The descriptor-backed
+// another to a text streamed in pieces, which merge-driver argument is which,
+// and diff's unified diff of two texts. The descriptor-backed
 // text stream has a test file per system (DescriptorStream*Test.cpp).
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "DescriptorNames.h"
+#include "Diff.h"
 #include "FileText.h"
+#include "MergeDriver.h"
 #include "Messages.h"
 
 using namespace cfgcodec;
@@ -159,6 +163,79 @@ TEST(ChangedText, ASinkErrorStopsIt) {
   ChangedText changed(changes, [](const std::uint8_t*, std::size_t) { return 28; });
   const std::string text = "abc";
   EXPECT_EQ(changed.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 28);
+}
+
+struct MergeArgumentsCase {
+  std::vector<std::string> rest;  // after %O %A %B
+  bool accepted;
+  std::optional<std::string> markerSize;
+  std::optional<std::string> path;
+  std::optional<std::string> firstLabel;
+};
+
+// Every form git can be configured to pass, and counts that fit none: %L is
+// told from %P by being digits only, the labels come as three.
+TEST(MergeDriverArguments, TellsEachFormApart) {
+  const MergeArgumentsCase cases[] = {
+      {{}, true, std::nullopt, std::nullopt, std::nullopt},
+      {{"7"}, true, "7", std::nullopt, std::nullopt},
+      {{"a.cfg"}, true, std::nullopt, "a.cfg", std::nullopt},
+      {{"7", "a.cfg"}, true, "7", "a.cfg", std::nullopt},
+      {{"ours", "base", "theirs"}, true, std::nullopt, std::nullopt, "ours"},
+      {{"7", "ours", "base", "theirs"}, true, "7", std::nullopt, "ours"},
+      {{"7", "a.cfg", "ours", "base", "theirs"}, true, "7", "a.cfg", "ours"},
+      {{"a.cfg", "ours", "base", "theirs"}, true, std::nullopt, "a.cfg", "ours"},
+      {{"7x", "a.cfg"}, false, std::nullopt, std::nullopt, std::nullopt},
+      {{"7", "a.cfg", "ours", "base", "theirs", "more"}, false, std::nullopt, std::nullopt, std::nullopt},
+      {{"a.cfg", "ours"}, false, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const MergeArgumentsCase& c : cases) {
+    std::string joined;
+    for (const std::string& word : c.rest) joined += word + " ";
+    SCOPED_TRACE(joined);
+    MergeRequest request;
+    std::string problem;
+    ASSERT_EQ(ReadMergeOptions(c.rest, request, problem), c.accepted);
+    EXPECT_EQ(problem.empty(), c.accepted);
+    if (!c.accepted) continue;
+    EXPECT_EQ(request.markerSize, c.markerSize);
+    EXPECT_EQ(request.path, c.path);
+    EXPECT_EQ(request.labels[0], c.firstLabel);
+    if (c.firstLabel) {
+      EXPECT_EQ(request.labels[2], std::optional<std::string>("theirs"));
+    }
+  }
+}
+
+struct UnifiedCase {
+  const char* name;
+  std::string a;
+  std::string b;
+  std::string hunks;  // the diff after its two header lines
+};
+
+// Hunks that merge when their contexts touch and split when they do not,
+// ranges of no lines, and the last line without a line end.
+TEST(UnifiedDiff, HunksRangesAndLastLines) {
+  const std::string ten = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
+  const UnifiedCase cases[] = {
+      {"the same", ten, ten, ""},
+      {"one line changed", ten, "1\n2\n3\n4\nfive\n6\n7\n8\n9\n10\n",
+       "@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n"},
+      {"changes six lines apart share a hunk", "a\n1\n2\n3\n4\n5\n6\nb\n", "A\n1\n2\n3\n4\n5\n6\nB\n",
+       "@@ -1,8 +1,8 @@\n-a\n+A\n 1\n 2\n 3\n 4\n 5\n 6\n-b\n+B\n"},
+      {"seven apart split", "a\n1\n2\n3\n4\n5\n6\n7\nb\n", "A\n1\n2\n3\n4\n5\n6\n7\nB\n",
+       "@@ -1,4 +1,4 @@\n-a\n+A\n 1\n 2\n 3\n@@ -6,4 +6,4 @@\n 5\n 6\n 7\n-b\n+B\n"},
+      {"from nothing", "", "x\n", "@@ -0,0 +1 @@\n+x\n"},
+      {"added at the end", "x\n", "x\ny\n", "@@ -1 +1,2 @@\n x\n+y\n"},
+      {"last line end added", "x", "x\n", "@@ -1 +1 @@\n-x\n\\ No newline at end of file\n+x\n"},
+      {"a line moved", "a\nb\nc\n", "b\nc\na\n", "@@ -1,3 +1,3 @@\n-a\n b\n c\n+a\n"},
+  };
+  for (const UnifiedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string diff = UnifiedDiff(c.a, c.b, "A", "B");
+    EXPECT_EQ(diff, c.hunks.empty() ? "" : "--- A\n+++ B\n" + c.hunks);
+  }
 }
 
 }  // namespace

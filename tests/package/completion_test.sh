@@ -117,7 +117,13 @@ offers() {
 
 # command line (cursor at its end)               expected offers, sorted, joined by |
 cases=(
-  "cfgcodec "                                     "check|decode|edit|encode|get|set|show|unset"
+  "cfgcodec "                                     "check|decode|diff|edit|encode|get|merge-driver|set|show|unset"
+  "cfgcodec d"                                    "decode|diff"
+  "cfgcodec diff --"                              "--help|--json|--key|--text"
+  "cfgcodec diff --json settings.ini s"           "settings.ini|sub"
+  "cfgcodec m"                                    "merge-driver"
+  "cfgcodec merge-driver --"                      "--help|--key|--no-sync"
+  "cfgcodec merge-driver settings.ini s"          "settings.ini|sub"
   "cfgcodec e"                                    "edit|encode"
   "cfgcodec --v"                                  "--version"
   "cfgcodec encode --sk"                          "--skip-encoded"
@@ -189,6 +195,9 @@ cases+=(
   'cfgcodec get code.cfg "\$(touch ran-e'              '\$(touch ran-encoded-section)'
   'cfgcodec get code.cfg "\`'                          '\`touch ran-encoded-section2\`'
   # Typed words that are shell code: nothing is offered and nothing runs.
+  'cfgcodec merge-driver "$(touch ran-typed)'         ''
+  'cfgcodec merge-driver base.cfg `touch ran-typed`'  ''
+  'cfgcodec diff "$(touch ran-typed)'                 ''
   'cfgcodec get code.ini $(>ran-typed)'                ''
   'cfgcodec get code.ini `>ran-typed`'                 ''
   "cfgcodec get code.ini '\$(touch ran-typed)"         ''

@@ -111,6 +111,32 @@ class IniKeyNamesScan : public IniScan {
   std::set<std::string> seen_;  // case-folded
 };
 
+// Every setting a reader finds, for comparing two texts: the sections in the
+// order they first appear, each under its first spelling with the keys of its
+// first occurrence (a later section of a matching name is never read), each
+// key once with the value IniGetValue gives it (the first of matching names).
+class IniSettingsScan : public IniScan {
+ public:
+  struct Setting {
+    std::string key;
+    std::string value;
+  };
+  struct Section {
+    std::string name;
+    std::vector<Setting> settings;
+  };
+  const std::vector<Section>& sections() const { return sections_; }
+
+ protected:
+  void OnLine(const IniLine& line) override;
+
+ private:
+  std::vector<Section> sections_;
+  std::set<std::string> seenSections_;  // case-folded
+  std::set<std::string> seenKeys_;      // case-folded, of the section being read
+  bool reading_ = false;                // in the first occurrence of a section
+};
+
 // A change to a text: bytes [begin, end) replaced by `insert`.
 struct IniEdit {
   std::uint64_t begin = 0;

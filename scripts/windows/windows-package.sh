@@ -1,22 +1,26 @@
 #!/bin/sh
 # Packs a cross-built Windows build folder for people on Windows: a zip and,
-# when asked, a 64-bit NSIS installer with the same files. Both hold its
+# when asked, a 64-bit NSIS installer and a Windows Installer package (MSI)
+# with the same files. Both hold its
 # installed programs (stripped), each installed manual page as plain text with
 # Windows line ends, the README and the licence (README.txt and LICENSE.txt,
 # Windows line ends too).
 #
-#   windows-package.sh BUILD_DIR OUTPUT.zip README LICENSE [INSTALLER.exe]
+#   windows-package.sh BUILD_DIR OUTPUT.zip README LICENSE [INSTALLER.exe [PACKAGE.msi]]
+#
+# An empty INSTALLER.exe makes no installer. The MSI comes from
+# windows-msi.sh, with the version the build folder's CPack package has.
 #
 # What goes in is what the project's install() rules put under bin/ and
 # share/man/man1/; the zip holds one folder named like OUTPUT without .zip,
 # the installer puts the same files in its install folder. The installer is
 # the CPack package the build folder was configured with (the CPack block of
 # the top-level CMakeLists.txt), filled from the zip's folder. Needs zip and
-# groff, and makensis for the installer; not Wine.
+# groff, makensis for the installer and msitools for the MSI; not Wine.
 set -eu
 
-if [ $# -ne 4 ] && [ $# -ne 5 ]; then
-  echo "usage: windows-package.sh BUILD_DIR OUTPUT.zip README LICENSE [INSTALLER.exe]" >&2
+if [ $# -lt 4 ] || [ $# -gt 6 ]; then
+  echo "usage: windows-package.sh BUILD_DIR OUTPUT.zip README LICENSE [INSTALLER.exe [PACKAGE.msi]]" >&2
   exit 2
 fi
 absolute() {
@@ -30,9 +34,14 @@ output=$(absolute "$2")
 readme=$3
 license=$4
 installer=
-if [ $# -eq 5 ]; then
+if [ $# -ge 5 ] && [ -n "$5" ]; then
   installer=$(absolute "$5")
 fi
+msi=
+if [ $# -eq 6 ]; then
+  msi=$(absolute "$6")
+fi
+here=$(cd "$(dirname "$0")" && pwd)
 name=$(basename "$output" .zip)
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/windows-package.XXXXXX")
@@ -68,11 +77,11 @@ mv -f "$output.part" "$output"
 echo "windows-package: $output"
 (cd "$stage" && find "$name" -type f | sort | sed 's/^/  /')
 
+if [ -n "$installer$msi" ] && [ ! -f "$build/CPackConfig.cmake" ]; then
+  echo "windows-package: $build has no CPackConfig.cmake (not a Windows build folder?)" >&2
+  exit 1
+fi
 if [ -n "$installer" ]; then
-  if [ ! -f "$build/CPackConfig.cmake" ]; then
-    echo "windows-package: $build has no CPackConfig.cmake (not a Windows build folder?)" >&2
-    exit 1
-  fi
   # The staged folder replaces the install rules as the installer's contents.
   cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$stage/cpack" \
         -D "CPACK_INSTALLED_DIRECTORIES=$top;." >"$stage/cpack.log" 2>&1 ||
@@ -87,4 +96,13 @@ if [ -n "$installer" ]; then
   cp "$built" "$installer.part"
   mv -f "$installer.part" "$installer"
   echo "windows-package: $installer"
+fi
+
+if [ -n "$msi" ]; then
+  version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\([0-9.]*\)")$/\1/p' "$build/CPackConfig.cmake")
+  if [ -z "$version" ]; then
+    echo "windows-package: $build/CPackConfig.cmake gives no version" >&2
+    exit 1
+  fi
+  sh "$here/windows-msi.sh" "$top" "$msi" "$version"
 fi

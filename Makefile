@@ -324,10 +324,15 @@ test-wine: windows-build
 # same files with a Start-menu entry and an uninstaller (the test
 # app_installer_wine installs and uninstalls one under Wine); and
 # dist/cfgcodec-<version>-windows-x86_64.msi, the same again as a Windows
-# Installer package for administrators (tested by app_msi_wine).
+# Installer package for administrators (tested by app_msi_wine). With
+# SIGN_PFX=FILE.pfx SIGN_PASS_FILE=FILE (and SIGN_TIMESTAMP_URL=URL for an
+# RFC 3161 timestamp), both programs, the installer, its uninstaller and the
+# MSI are signed (scripts/windows/windows-sign.sh; app_signing_wine).
 ## Build the Windows zip, installer and MSI in dist/
 windows: windows-build
 	@[ -n "$(PROJECT_VERSION)" ] || { echo "windows: no project version found in CMakeLists.txt" >&2; exit 1; }
+	CFGCODEC_SIGN_PFX=$(call quote,$(SIGN_PFX)) CFGCODEC_SIGN_PASS_FILE=$(call quote,$(SIGN_PASS_FILE)) \
+	CFGCODEC_SIGN_TIMESTAMP_URL=$(call quote,$(SIGN_TIMESTAMP_URL)) \
 	sh scripts/windows/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip \
 	  packaging/windows/README.txt LICENSE \
 	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64-setup.exe \

@@ -17,6 +17,10 @@
 # the CPack package the build folder was configured with (the CPack block of
 # the top-level CMakeLists.txt), filled from the zip's folder. Needs zip and
 # groff, makensis for the installer and msitools for the MSI; not Wine.
+#
+# With CFGCODEC_SIGN_PFX and CFGCODEC_SIGN_PASS_FILE in the environment (see
+# windows-sign.sh), every program, the installer, its uninstaller and the
+# MSI are signed; without them nothing is.
 set -eu
 
 if [ $# -lt 4 ] || [ $# -gt 6 ]; then
@@ -42,6 +46,24 @@ if [ $# -eq 6 ]; then
   msi=$(absolute "$6")
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+signing=
+if [ -n "${CFGCODEC_SIGN_PFX-}${CFGCODEC_SIGN_PASS_FILE-}" ]; then
+  if [ -z "${CFGCODEC_SIGN_PFX-}" ] || [ -z "${CFGCODEC_SIGN_PASS_FILE-}" ]; then
+    echo "windows-package: signing needs both CFGCODEC_SIGN_PFX and CFGCODEC_SIGN_PASS_FILE" >&2
+    exit 2
+  fi
+  # makensis runs the signing script from its own folder.
+  CFGCODEC_SIGN_PFX=$(absolute "$CFGCODEC_SIGN_PFX")
+  CFGCODEC_SIGN_PASS_FILE=$(absolute "$CFGCODEC_SIGN_PASS_FILE")
+  export CFGCODEC_SIGN_PFX CFGCODEC_SIGN_PASS_FILE
+  signing=yes
+  # The script's path is written into the NSIS script between quotes.
+  case $here in
+    *[\'\"\$\`]*)
+      echo "windows-package: cannot sign from $here: quotes, \$ or \` in the path" >&2
+      exit 1 ;;
+  esac
+fi
 name=$(basename "$output" .zip)
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/windows-package.XXXXXX")
@@ -67,6 +89,9 @@ for page in "$stage/install/share/man/man1/"*.1; do
   GROFF_NO_SGR=1 groff -man -Tascii "$page" 2>/dev/null | col -bx | sed 's/$/\r/' \
     >"$top/$(basename "$page" .1).txt"
 done
+if [ -n "$signing" ]; then
+  sh "$here/windows-sign.sh" "$top/"*.exe >"$stage/sign.log" || { cat "$stage/sign.log" >&2; exit 1; }
+fi
 sed 's/$/\r/' "$readme" >"$top/README.txt"
 sed 's/$/\r/' "$license" >"$top/LICENSE.txt"
 
@@ -83,14 +108,24 @@ if [ -n "$installer$msi" ] && [ ! -f "$build/CPackConfig.cmake" ]; then
 fi
 if [ -n "$installer" ]; then
   # The staged folder replaces the install rules as the installer's contents.
+  sign_command=
+  [ -n "$signing" ] && sign_command="sh \"$here/windows-sign.sh\""
   cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$stage/cpack" \
-        -D "CPACK_INSTALLED_DIRECTORIES=$top;." >"$stage/cpack.log" 2>&1 ||
-    { cat "$stage/cpack.log" >&2; exit 1; }
+        -D "CPACK_INSTALLED_DIRECTORIES=$top;." -D "CPACK_CFGCODEC_SIGN_COMMAND=$sign_command" \
+        >"$stage/cpack.log" 2>&1 || {
+    cat "$stage/cpack.log" >&2
+    # makensis's own words on what failed.
+    find "$stage/cpack" -name NSISOutput.log -exec tail -n 15 {} + >&2
+    exit 1
+  }
   built=$(find "$stage/cpack" -maxdepth 1 -name '*.exe' -type f)
   if [ -z "$built" ] || [ "$(printf '%s\n' "$built" | wc -l)" -ne 1 ]; then
     echo "windows-package: CPack made no single installer in $stage/cpack" >&2
     cat "$stage/cpack.log" >&2
     exit 1
+  fi
+  if [ -n "$signing" ]; then
+    sh "$here/windows-sign.sh" "$built" >"$stage/sign.log" || { cat "$stage/sign.log" >&2; exit 1; }
   fi
   mkdir -p "$(dirname "$installer")"
   cp "$built" "$installer.part"
@@ -104,5 +139,12 @@ if [ -n "$msi" ]; then
     echo "windows-package: $build/CPackConfig.cmake gives no version" >&2
     exit 1
   fi
-  sh "$here/windows-msi.sh" "$top" "$msi" "$version"
+  sh "$here/windows-msi.sh" "$top" "$stage/package.msi" "$version" >/dev/null
+  if [ -n "$signing" ]; then
+    sh "$here/windows-sign.sh" "$stage/package.msi" >"$stage/sign.log" || { cat "$stage/sign.log" >&2; exit 1; }
+  fi
+  mkdir -p "$(dirname "$msi")"
+  cp "$stage/package.msi" "$msi.part"
+  mv -f "$msi.part" "$msi"
+  echo "windows-package: $msi"
 fi

@@ -28,7 +28,10 @@ if [ -z "$pfx" ] || [ -z "$pass_file" ]; then
   exit 2
 fi
 for f in "$pfx" "$pass_file"; do
-  [ -f "$f" ] && [ -r "$f" ] || { echo "windows-sign: $f: not a readable file" >&2; exit 1; }
+  if [ ! -f "$f" ] || [ ! -r "$f" ]; then
+    echo "windows-sign: $f: not a readable file" >&2
+    exit 1
+  fi
 done
 
 # sign_into IN OUT

@@ -36,14 +36,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-name=cfgcodec-$version-windows-x86_64
 package() { # package OUTPUT_STEM: the zip, setup and MSI of the build folder
   sh "$source_dir/scripts/windows/windows-package.sh" "$build_dir" "$work/$1.zip" \
     "$source_dir/packaging/windows/README.txt" "$source_dir/LICENSE" "$work/$1-setup.exe" "$work/$1.msi"
 }
 verify() { osslsigncode verify -CAfile "$work/cert.pem" -in "$1" >"$work/verify.log" 2>&1; }
 unpack() { # unpack ZIP FOLDER
-  mkdir "$work/$2" && (cd "$work/$2" && unzip -q "../$1") || fail "$1 does not unpack"
+  mkdir "$work/$2"
+  (cd "$work/$2" && unzip -q "../$1") || fail "$1 does not unpack"
 }
 
 # --- The test certificate ----------------------------------------------------
@@ -77,7 +77,7 @@ for case in "${refused[@]}"; do
   CFGCODEC_SIGN_PFX=$pfx CFGCODEC_SIGN_PASS_FILE=$pass package refused >"$work/package.log" 2>&1 || status=$?
   [[ $status != 0 ]] || fail "signing with \"$pfx\" and \"$pass\" succeeded"
   grep -q "$reason" "$work/package.log" || fail "signing with \"$pfx\" and \"$pass\": $(cat "$work/package.log")"
-  leftovers=$(cd "$work" && ls -A | grep '^refused' || true)
+  leftovers=$(find "$work" -maxdepth 1 -name 'refused*')
   [[ -z $leftovers ]] || fail "signing with \"$pfx\" and \"$pass\" left $leftovers"
 done
 

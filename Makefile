@@ -44,16 +44,18 @@ PACKAGE_CHECK_PACKAGES := $(PACKAGE_PACKAGES) xvfb xauth xdotool python3 bash-co
 
 # Debian packages the Windows cross build needs on top of those: MinGW-w64's
 # posix-threads GCC and its static zlib, the 64-bit Wine that runs the tests,
-# NSIS for the installer, zip for the archive (unzip for its test). The window
+# NSIS for the installer, msitools and wixl for the MSI, zip for the archive
+# (unzip for its test), osslsigncode and openssl to sign and to make the
+# signing test's certificate. The window
 # program's tests run it on Xvfb, drive it with xdotool and keep screenshots
 # (x11-apps' xwd, netpbm's converters). Its tests also size a label in
 # Liberation Sans, a face whose glyphs reach past its reported widths
 # (fonts-liberation). The build also needs cmake,
 # ninja-build, googletest (sources) and libcli11-dev and nlohmann-json3-dev
 # (headers) from PACKAGES.
-WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis \
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis msitools wixl \
                     cmake ninja-build googletest libcli11-dev nlohmann-json3-dev xvfb zip unzip groff-base \
-                    xdotool x11-apps netpbm fonts-liberation
+                    xdotool x11-apps netpbm fonts-liberation osslsigncode openssl
 
 WINDOWS_BUILD ?= build-windows
 WINDOWS_DEPS_PREFIX ?= $(WINDOWS_BUILD)/deps
@@ -322,13 +324,21 @@ test-wine: windows-build
 # bin/ (stripped), the manual page as text, the Windows README.txt and LICENSE.txt; and
 # dist/cfgcodec-<version>-windows-x86_64-setup.exe, a 64-bit installer of the
 # same files with a Start-menu entry and an uninstaller (the test
-# app_installer_wine installs and uninstalls one under Wine).
-## Build the Windows zip and installer in dist/
+# app_installer_wine installs and uninstalls one under Wine); and
+# dist/cfgcodec-<version>-windows-x86_64.msi, the same again as a Windows
+# Installer package for administrators (tested by app_msi_wine). With
+# SIGN_PFX=FILE.pfx SIGN_PASS_FILE=FILE (and SIGN_TIMESTAMP_URL=URL for an
+# RFC 3161 timestamp), both programs, the installer, its uninstaller and the
+# MSI are signed (scripts/windows/windows-sign.sh; app_signing_wine).
+## Build the Windows zip, installer and MSI in dist/
 windows: windows-build
 	@[ -n "$(PROJECT_VERSION)" ] || { echo "windows: no project version found in CMakeLists.txt" >&2; exit 1; }
+	CFGCODEC_SIGN_PFX=$(call quote,$(SIGN_PFX)) CFGCODEC_SIGN_PASS_FILE=$(call quote,$(SIGN_PASS_FILE)) \
+	CFGCODEC_SIGN_TIMESTAMP_URL=$(call quote,$(SIGN_TIMESTAMP_URL)) \
 	sh scripts/windows/windows-package.sh $(WINDOWS_BUILD) $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.zip \
 	  packaging/windows/README.txt LICENSE \
-	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64-setup.exe
+	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64-setup.exe \
+	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.msi
 
 # The default build folders and dist/ inside this file's folder, by fixed
 # names: BUILD, DIST and the others may come from the environment or the

@@ -1,0 +1,238 @@
+#!/bin/bash
+# The Windows Installer package under Wine's msiexec, silently. Packs the
+# build folder as `make windows` does, and a second package of the same files
+# with a lower version. Then:
+#
+# - what windows-msi.sh refuses: a version that is not x.y.z numbers, a file
+#   name it would have to quote; neither leaves an output behind;
+# - per user (no ALLUSERS): the lower version, then the build's over it. One
+#   copy in %LOCALAPPDATA%\Programs\cfgcodec holding exactly the zip's files,
+#   one uninstall entry (the build's), the Start-menu shortcut starting the
+#   window in the install folder, "Open with" entries in HKCU only; the
+#   installed cfgcodec.exe works; the lower version again is refused and
+#   changes nothing. The entry's UninstallString, run with /qn,
+#   leaves no file, registry entry or shortcut;
+# - for every user (ALLUSERS=1): the same in Program Files, HKLM and the
+#   all-users Start menu; removed the same way.
+#
+# Wine's msiexec keeps every uninstall entry in HKLM, per-user installs too,
+# so the entry is looked for in both roots.
+#
+# Usage: Msi.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION SHELL_LINK_EXE
+set -euo pipefail
+
+[[ $# -eq 5 ]] || {
+  echo "usage: Msi.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION SHELL_LINK_EXE" >&2
+  exit 2
+}
+source_dir=$(realpath "$1") build_dir=$(realpath "$2") version=$4 link_helper=$(realpath "$5")
+# shellcheck source=WineTest.sh
+source "$(dirname "$0")/WineTest.sh"
+wine_setup "$3"
+
+uninstall_roots=('HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+                 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall')
+progid=cfgcodec.ConfigFile
+progid_key="Software\\Classes\\$progid"
+application_key='Software\Classes\Applications\cfgcodec-gui.exe'
+all_dir_w='C:\Program Files\cfgcodec'
+all_dir=$WINEPREFIX/drive_c/Program\ Files/cfgcodec
+all_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-msi-XXXXXX")
+user_dir="" user_menu=""
+
+msi_w() { unix_to_windows "$work/$1"; }
+# Whatever happens, leave the prefix without an installation of ours.
+remove_installation() {
+  local package
+  for package in new.msi old.msi; do
+    [[ -f $work/$package ]] && wine_run msiexec /x "$(msi_w "$package")" /qn </dev/null >/dev/null 2>&1
+    [[ -f $work/$package ]] && wine_run msiexec /x "$(msi_w "$package")" ALLUSERS=1 /qn </dev/null >/dev/null 2>&1
+  done
+  [[ -n $user_dir ]] && rm -rf "$user_dir" "$user_menu/cfgcodec.lnk"
+  rm -rf "$all_dir" "$all_menu/cfgcodec.lnk"
+  return 0
+}
+cleanup() {
+  status=$?
+  [[ $status -ne 0 ]] && remove_installation
+  wine_leave
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+key_exists() { wine_run reg query "$1" </dev/null >/dev/null 2>&1; }
+# reg_value KEY NAME: "TYPE VALUE" of value NAME of KEY (status 1: none);
+# NAME "(Default)" is the key's default value.
+reg_value() {
+  local which=(/v "$2")
+  [[ $2 == "(Default)" ]] && which=(/ve)
+  wine_run reg query "$1" "${which[@]}" </dev/null 2>/dev/null | tr -d '\r' |
+    name=$2 awk 'index($0, "    " ENVIRON["name"] "    ") == 1 {
+                   $0 = substr($0, length(ENVIRON["name"]) + 9); sub("    ", " "); sub(/ +$/, ""); print; found = 1 }
+                 END { exit !found }'
+}
+expect_value() {
+  local got
+  got=$(reg_value "$1" "$2") || fail "$1 has no value $2"
+  [[ $got == "$3" ]] || fail "$1 value $2 is \"$got\", not \"$3\""
+}
+windows_variable() { wine_run cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r'; }
+to_unix() { wine_run winepath -u "$1" </dev/null 2>/dev/null | tr -d '\r' | sed 's:/$::'; }
+# entries: the uninstall keys, in either root, whose DisplayName is cfgcodec.
+entries() {
+  local root
+  for root in "${uninstall_roots[@]}"; do
+    wine_run reg query "$root" /s </dev/null 2>/dev/null | tr -d '\r' |
+      awk '/^HKEY_/ { key = $0 } /^    DisplayName    REG_SZ    cfgcodec$/ { print key }'
+  done
+}
+product_code() { msiinfo export "$work/$1" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }'; }
+
+wine_join "$source_dir/scripts/windows/wine-session.sh"
+user_dir_w="$(windows_variable LOCALAPPDATA)\\Programs\\cfgcodec"
+user_dir=$(to_unix "$user_dir_w")
+user_menu=$(to_unix "$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs")
+[[ -n $user_dir && -n $user_menu ]] || fail "cannot find the user's folders in the prefix"
+# A run that was killed may have left its installation behind.
+if [[ -e $user_dir || -e $all_dir || -n $(entries) ]]; then
+  echo "note: removing an installation left by an earlier run"
+  for key in $(entries | sed -n 's/.*\\\({[0-9A-F-]*}\)$/\1/p'); do
+    wine_run msiexec /x "$key" /qn </dev/null >/dev/null 2>&1 || true
+  done
+  remove_installation
+  [[ -z $(entries) ]] || fail "an earlier installation cannot be removed: $(entries)"
+fi
+
+# --- Package the build folder, and a lower version of it ----------------------
+name=cfgcodec-$version-windows-x86_64
+sh "$source_dir/scripts/windows/windows-package.sh" "$build_dir" "$work/$name.zip" \
+  "$source_dir/packaging/windows/README.txt" "$source_dir/LICENSE" "" "$work/new.msi" >"$work/package.log" 2>&1 ||
+  fail "packaging failed: $(cat "$work/package.log")"
+mkdir "$work/zip"
+(cd "$work/zip" && unzip -q "../$name.zip") || fail "the zip does not unpack"
+zipped=$work/zip/$name
+[[ -f $zipped/cfgcodec.exe ]] || fail "the zip has no cfgcodec.exe"
+with_window=""
+[[ -f $zipped/cfgcodec-gui.exe ]] && with_window=yes
+sh "$source_dir/scripts/windows/windows-msi.sh" "$zipped" "$work/old.msi" 0.9.0 >"$work/package.log" 2>&1 ||
+  fail "the lower version's package failed: $(cat "$work/package.log")"
+new_code=$(product_code new.msi) old_code=$(product_code old.msi)
+[[ $new_code =~ ^\{[0-9A-F-]{36}\}$ && $new_code != "$old_code" ]] ||
+  fail "product codes \"$new_code\" and \"$old_code\": not two distinct codes"
+
+# What the package builder refuses, and leaves no output for.
+mkdir "$work/odd"
+cp "$zipped"/* "$work/odd/"
+cp "$zipped/README.txt" "$work/odd/read me&.txt"
+refused=(
+  "$zipped|1.0-beta|not a version of numbers"
+  "$zipped||not a version of numbers"
+  "$work/odd|$version|a file name of other characters"
+  "$work/none|$version|not a folder"
+)
+for case in "${refused[@]}"; do
+  IFS='|' read -r folder wanted reason <<<"$case"
+  status=0
+  sh "$source_dir/scripts/windows/windows-msi.sh" "$folder" "$work/refused.msi" "$wanted" >"$work/refused.log" 2>&1 ||
+    status=$?
+  [[ $status == 1 ]] || fail "windows-msi.sh $folder \"$wanted\" ended with $status, not 1"
+  grep -q "^windows-msi: .*$reason" "$work/refused.log" || fail "windows-msi.sh $folder \"$wanted\": $(cat "$work/refused.log")"
+  [[ ! -e $work/refused.msi && ! -e $work/refused.msi.part ]] || fail "windows-msi.sh $folder \"$wanted\" left an output"
+done
+
+# --- Checks shared by both modes ----------------------------------------------
+# expect_installed ROOT DIR_W DIR MENU FOLDER: one copy holding exactly the
+# zip's files, one uninstall entry (the build's), the shortcut starting the
+# window in FOLDER, the "Open with" entries in ROOT and not in the other.
+expect_installed() {
+  local root=$1 dir_w=$2 dir=$3 menu=$4 folder=$5 other=HKLM
+  [[ $root == HKLM ]] && other=HKCU
+  local expected installed
+  expected=$(cd "$zipped" && ls -A | sort | tr '\n' ' ')
+  installed=$(cd "$dir" && ls -A | sort | tr '\n' ' ')
+  [[ $installed == "$expected" ]] || fail "installed files: $installed; expected: $expected"
+  for f in "$zipped"/*; do
+    cmp -s "$f" "$dir/$(basename "$f")" || fail "$(basename "$f") differs from the zip's"
+  done
+  local other_dir=$all_dir
+  [[ $root == HKLM ]] && other_dir=$user_dir
+  [[ ! -e $other_dir ]] || fail "a second copy in $other_dir"
+
+  local found
+  found=$(entries)
+  [[ $(wc -l <<<"$found") == 1 && -n $found ]] || fail "not one uninstall entry: ${found:-none}"
+  [[ $found == *"\\$new_code" ]] || fail "the uninstall entry $found is not the build's $new_code"
+  local key=${found/HKEY_LOCAL_MACHINE/HKLM}
+  key=${key/HKEY_CURRENT_USER/HKCU}
+  expect_value "$key" DisplayVersion "REG_SZ $version"
+  expect_value "$key" Publisher "REG_SZ cfgcodec developers"
+  expect_value "$key" NoModify "REG_DWORD 0x1"
+  expect_value "$key" NoRepair "REG_DWORD 0x1"
+  uninstall_command=$(reg_value "$key" UninstallString) || fail "no UninstallString"
+
+  shown=$(wine_run "$dir_w\\cfgcodec.exe" --version </dev/null 2>"$work/run.log" | tr -d '\r') ||
+    fail "the installed cfgcodec.exe --version failed: $(cat "$work/run.log")"
+  [[ $shown == "cfgcodec $version" ]] || fail "the installed cfgcodec.exe says \"$shown\""
+
+  if [[ -n $with_window ]]; then
+    local link
+    link=$(wine_run "$link_helper" "$(unix_to_windows "$menu/cfgcodec.lnk")" </dev/null 2>&1 | tr -d '\r') ||
+      fail "no readable Start-menu shortcut: $link"
+    grep -Fxq "target	$dir_w\\cfgcodec-gui.exe" <<<"$link" || fail "the shortcut does not start the window: $link"
+    grep -Fxq "folder	$folder" <<<"$link" || fail "the shortcut's working folder is not \"$folder\": $link"
+
+    local command="REG_SZ \"$dir_w\\cfgcodec-gui.exe\" \"%1\""
+    expect_value "$root\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" "REG_SZ"
+    expect_value "$root\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid" "REG_SZ"
+    expect_value "$root\\$progid_key\\shell\\open\\command" "(Default)" "$command"
+    expect_value "$root\\$application_key\\shell\\open\\command" "(Default)" "$command"
+    ! key_exists "$other\\$progid_key" || fail "the file type is in $other too"
+    ! reg_value "$other\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" >/dev/null ||
+      fail "the Open-with entry is in $other too"
+  fi
+}
+
+# gone ROOT DIR MENU: nothing of the installation is left.
+gone() {
+  [[ ! -e $2 && ! -e $3/cfgcodec.lnk && -z $(entries) ]] && ! key_exists "$1\\$progid_key" &&
+    ! key_exists "$1\\$application_key" && ! reg_value "$1\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" &&
+    ! reg_value "$1\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid"
+}
+# uninstall ROOT DIR MENU: runs the entry's UninstallString (msiexec /X{code})
+# silently and checks that everything is gone.
+uninstall() {
+  local command=${uninstall_command#* }
+  [[ $command =~ ^MsiExec\.exe\ /X(\{[0-9A-F-]+\})$ ]] || fail "UninstallString \"$command\" is not msiexec /X{code}"
+  wine_run msiexec /x "${BASH_REMATCH[1]}" /qn </dev/null >"$work/uninstall.log" 2>&1 ||
+    fail "msiexec /x failed with status $?: $(cat "$work/uninstall.log")"
+  wait_until 30 gone "$1" "$2" "$3" ||
+    fail "after uninstalling, left behind: $(ls -A "$2" 2>&1 | tr '\n' ' ') $(entries)"
+}
+install() {
+  wine_run msiexec /i "$(msi_w "$1")" "${@:2}" /qn </dev/null >"$work/install.log" 2>&1 ||
+    fail "msiexec /i $1 ${*:2} failed with status $?: $(cat "$work/install.log")"
+}
+
+# --- Per user: the lower version, then the build's over it --------------------
+install old.msi
+[[ -f $user_dir/cfgcodec.exe ]] || fail "the lower version did not install into $user_dir"
+install new.msi
+# Windows Installer writes a folder with its closing backslash.
+expect_installed HKCU "$user_dir_w" "$user_dir" "$user_menu" "$user_dir_w\\"
+# The lower version over it is refused and changes nothing.
+before=$( (cd "$user_dir" && sha256sum -- * && stat -c '%n %Y' -- *); entries)
+status=0
+wine_run msiexec /i "$(msi_w old.msi)" /qn </dev/null >"$work/install.log" 2>&1 || status=$?
+[[ $status != 0 ]] || fail "the lower version installed over the build's"
+[[ $( (cd "$user_dir" && sha256sum -- * && stat -c '%n %Y' -- *); entries) == "$before" ]] ||
+  fail "the refused lower version changed the installation"
+uninstall HKCU "$user_dir" "$user_menu"
+
+# --- For every user -------------------------------------------------------------
+install new.msi ALLUSERS=1
+expect_installed HKLM "$all_dir_w" "$all_dir" "$all_menu" ""
+uninstall HKLM "$all_dir" "$all_menu"
+
+echo "msi: 1 passed, 0 failed"

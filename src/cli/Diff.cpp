@@ -102,14 +102,15 @@ const char* OpName(SettingDifference::Op op) {
   return "change";
 }
 
+// Streamed piece by piece: GCC 12 at -O3 with fortified headers warns
+// wrongly (-Wrestrict) on "[" + std::string here.
 void PrintSettingsLine(const SettingDifference& d, std::ostream& out) {
-  const std::string where = "[" + Printable(d.section) + "] " + Printable(d.key);
+  const char mark = d.op == SettingDifference::Op::Add ? '+' : d.op == SettingDifference::Op::Remove ? '-' : '~';
+  out << mark << '[' << Printable(d.section) << "] " << Printable(d.key);
   switch (d.op) {
-    case SettingDifference::Op::Add: out << '+' << where << '=' << Printable(d.after) << '\n'; return;
-    case SettingDifference::Op::Remove: out << '-' << where << '=' << Printable(d.before) << '\n'; return;
-    case SettingDifference::Op::Change:
-      out << '~' << where << ": " << Printable(d.before) << " -> " << Printable(d.after) << '\n';
-      return;
+    case SettingDifference::Op::Add: out << '=' << Printable(d.after) << '\n'; return;
+    case SettingDifference::Op::Remove: out << '=' << Printable(d.before) << '\n'; return;
+    case SettingDifference::Op::Change: out << ": " << Printable(d.before) << " -> " << Printable(d.after) << '\n'; return;
   }
 }
 

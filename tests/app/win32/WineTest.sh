@@ -69,3 +69,24 @@ unix_to_windows() {
   local path=$1
   printf 'Z:%s' "${path//\//\\}"
 }
+
+# The registry and the paths as the installed programs see them, for the
+# installer tests (wine_run above; `fail` is the calling test's).
+key_exists() { wine_run reg query "$1" </dev/null >/dev/null 2>&1; }
+# reg_value KEY NAME: "TYPE VALUE" of value NAME of KEY (status 1: none);
+# NAME "(Default)" is the key's default value.
+reg_value() {
+  local which=(/v "$2")
+  [[ $2 == "(Default)" ]] && which=(/ve)
+  wine_run reg query "$1" "${which[@]}" </dev/null 2>/dev/null | tr -d '\r' |
+    name=$2 awk 'index($0, "    " ENVIRON["name"] "    ") == 1 {
+                   $0 = substr($0, length(ENVIRON["name"]) + 9); sub("    ", " "); sub(/ +$/, ""); print; found = 1 }
+                 END { exit !found }'
+}
+expect_value() {
+  local got
+  got=$(reg_value "$1" "$2") || fail "$1 has no value $2"
+  [[ $got == "$3" ]] || fail "$1 value $2 is \"$got\", not \"$3\""
+}
+windows_variable() { wine_run cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r'; }
+to_unix() { wine_run winepath -u "$1" </dev/null 2>/dev/null | tr -d '\r' | sed 's:/$::'; }

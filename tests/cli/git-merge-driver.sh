@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The merge driver, set up as the README says, in a scratch repository: two
+# The merge driver, set up as docs/git.md says, in a scratch repository: two
 # branches that change different keys of an encoded file merge cleanly into
 # an encoded file holding both changes; the same key changed on both gives a
 # conflict that `cfgcodec show` displays with markers. Then the driver run

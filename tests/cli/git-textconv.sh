@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # git shows encoded files as their text: a scratch repository set up exactly
-# as the README says (a .gitattributes line and diff.cfgcodec.textconv set to
+# as docs/git.md says (a .gitattributes line and diff.cfgcodec.textconv set to
 # "cfgcodec show"), with one encoded and one plain file under the same
 # attribute. A change made with `cfgcodec set` must show in `git diff` as the
 # changed line, for both files, and nothing about binary files.

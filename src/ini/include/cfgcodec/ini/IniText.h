@@ -2,7 +2,7 @@
 // the changes the command line makes to it: setting a value where it stands,
 // and removing a key or a section, every other byte kept. Pure text in, text out; no files.
 //
-// The rules (the README's "INI rules" lists them with examples):
+// The rules (docs/ini.md lists them with examples):
 //  - lines end at LF, CRLF or a lone CR; a UTF-8 byte-order mark at the start
 //    of the text is kept but is never part of a name;
 //  - a line whose first character other than spaces and tabs is `;` is a

@@ -23,13 +23,13 @@ DESTDIR ?=
 
 # Debian packages the build, the tests and the benchmarks need (the package
 # tests build a .deb and run lintian on it; the command-line tests run git and
-# pre-commit).
+# pre-commit; python3 runs the documents' examples).
 PACKAGES := cmake ninja-build g++ pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libcli11-dev nlohmann-json3-dev \
             qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev \
             xvfb xauth xdotool hyperfine time clang libclang-rt-14-dev valgrind \
             acl attr strace git bash-completion dpkg-dev file lintian shared-mime-info libglib2.0-bin \
-            x11-apps netpbm pre-commit
+            x11-apps netpbm pre-commit python3
 
 # What the window program alone needs, for `make run`: no command line, test,
 # fuzzing or benchmark tools.

@@ -112,7 +112,7 @@ PRESET_FOLDER_windows := build-windows
 .DEFAULT_GOAL := help
 .PHONY: help deps deps-run deps-package deps-windows configure build check run install test test-asan \
         test-plain bench bench-build fuzz-build test-fuzz fuzz windows-build test-wine windows \
-        package test-package package-check clean
+        package test-package package-check docs-screenshots clean
 
 # `make help`: each target of this file that has a "## " line above it.
 help:
@@ -339,6 +339,13 @@ windows: windows-build
 	  packaging/windows/README.txt LICENSE \
 	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64-setup.exe \
 	  $(DIST)/cfgcodec-$(PROJECT_VERSION)-windows-x86_64.msi
+
+# The README's pictures of the window, docs/window-linux.png and
+# docs/window-windows.png, cut from the screenshots the end-to-end window
+# tests save (on Xvfb, and under Wine).
+## Refresh the window screenshots in docs/ from the end-to-end window tests
+docs-screenshots: build windows-build
+	sh scripts/docs-screenshots.sh $(BUILD) $(WINDOWS_BUILD) $(WINE_PREFIX) docs
 
 # The default build folders and dist/ inside this file's folder, by fixed
 # names: BUILD, DIST and the others may come from the environment or the

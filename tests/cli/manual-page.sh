@@ -45,12 +45,19 @@ entry() {
     on && prev == ".TP" && /^\.B [a-z-]+$/ { inside = ($2 == c) }
     on && inside { print } { prev = $0 }' <<<"$text"
 }
-# names TEXT OPTION: OPTION stands in TEXT as a word of its own.
-names() { grep -qE -- "(^|[^A-Za-z0-9-])$2([^A-Za-z0-9-]|\$)" <<<"$1"; }
+# names TEXT OPTION: OPTION stands in TEXT as a word of its own (matched in
+# the shell: a process per check would make this test slow).
+names() {
+  local pattern="(^|[^A-Za-z0-9-])$2([^A-Za-z0-9-]|\$)"
+  [[ $1 =~ $pattern ]]
+}
+document_text=$(cat "$document")
 
 all_options=""
 checked=0
 for command in "" $commands; do
+  command_entry=""
+  [ -z "$command" ] || command_entry=$(entry "$command")
   for option in $(options_of $command); do
     # The names come from our own help; anything else would be a regular
     # expression of unknown shape.
@@ -58,11 +65,11 @@ for command in "" $commands; do
     all_options+=" $option"
     checked=$((checked + 1))
     where="${command:+$command }$option"
-    if ! names "$option_tags" "$option" && { [ -z "$command" ] || ! names "$(entry "$command")" "$option"; }; then
+    if ! names "$option_tags" "$option" && ! names "$command_entry" "$option"; then
       echo "the manual page does not describe $where (no entry under OPTIONS, nor in the $command entry)" >&2
       fail=1
     fi
-    names "$(cat "$document")" "$option" || { echo "$document does not name $where" >&2; fail=1; }
+    names "$document_text" "$option" || { echo "$document does not name $where" >&2; fail=1; }
   done
 done
 [ $checked -gt 0 ] || { echo "no options found in any --help" >&2; fail=1; }

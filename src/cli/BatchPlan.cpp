@@ -157,7 +157,7 @@ void Collector::AddFound(const std::string& path, const std::string& rel, fs::fi
 
 // --files-from's names count as found in a walk of the working folder: links
 // are skipped (or, with --follow-links, links to files read), a folder is
-// walked with -r, and a relative name keeps its path under --output-dir. A
+// walked with -r (skipped with a line without it), and a relative name keeps its path under --output-dir. A
 // relative name is opened from the working folder through no link, like any
 // walked file; an absolute name, or one that climbs out with "..", cannot be,
 // and is opened by its name (the folders on its way followed), its output
@@ -178,7 +178,8 @@ void Collector::AddListed(const std::string& name) {
   const fs::file_status status = fs::symlink_status(PathFromNarrow(name), error);
   const fs::file_type type = error ? fs::file_type::not_found : status.type();
   if (type == fs::file_type::directory && !request_.recursive) {
-    reporter_.Failure({name, "is a folder; give -r to do the files in it"});
+    // As a link met in a walk: `find` lists the folders too.
+    reporter_.Note({beneath ? (rel.empty() ? "." : rel) : name, "is a folder; skipped (give -r to walk it)"});
   } else if (!beneath) {
     if (type == fs::file_type::symlink && !request_.followLinks)
       reporter_.Note({name, "is a symbolic link; skipped (give --follow-links to read links to files)"});

@@ -103,12 +103,15 @@ TEST(CliBatchFilesFrom, NulSeparatedNamesFromStandardInputBesideTheArguments) {
 TEST(CliBatchFilesFrom, AListedFolderIsWalkedWithRecursiveOnly) {
   TempDir dir;
   MakeTree(dir.path() / "in");
-  WriteBytes(dir.file("list.txt"), ToBytes("in/boards\n"));
+  WriteBytes(dir.file("list.txt"), ToBytes("in/boards\nin/a.ini\n"));
   RunOptions here;
   here.workingFolder = dir.path().string();
-  RunResult r = RunCfgcodec({"encode", "--files-from", "list.txt", "--output-dir", "out"}, here);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "cfgcodec: " + Shown({"in", "boards"}) + ": is a folder; give -r to do the files in it\n");
+  // Without -r, as `find` lists folders beside their files: a line, and the rest done.
+  RunResult r = RunCfgcodec({"encode", "--files-from", "list.txt", "--output-dir", "out0"}, here);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "cfgcodec: " + Shown({"in", "boards"}) + ": is a folder; skipped (give -r to walk it)\n");
+  EXPECT_EQ(Names(Snapshot(dir.path() / "out0")), (std::vector<std::string>{"in/", "in/a.ini"}));
+  WriteBytes(dir.file("list.txt"), ToBytes("in/boards\n"));
   r = RunCfgcodec({"encode", "-r", "--files-from", "list.txt", "--output-dir", "out"}, here);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Names(Snapshot(dir.path() / "out")),

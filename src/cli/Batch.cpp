@@ -127,8 +127,9 @@ class Batch {
       if (r.ok()) {
         Done(pending[i].inputSize());
         reporter_.Written(pending[i].inputSize());
-      } else
+      } else {
         Fail(jobs_[first + i], r, ready[i]);
+      }
     });
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < count; ++i)

@@ -168,8 +168,10 @@ void Collector::CollectListed() {
 
 void Collector::AddListed(const std::string& name) {
   const fs::path normal = PathFromNarrow(name).lexically_normal();
-  const bool beneath = normal.is_relative() && !normal.has_root_name() && !normal.empty() &&
-                       *normal.begin() != "..";
+  // On Windows "\x" (from the drive's root) and "C:x" count as relative, yet lie
+  // elsewhere than below the working folder.
+  const bool beneath = normal.is_relative() && !normal.has_root_name() && !normal.has_root_directory() &&
+                       !normal.empty() && *normal.begin() != "..";
   std::string rel = beneath ? NarrowFromPath(normal) : std::string(platform::NamePart(name));
   if (rel == ".") rel.clear();
   while (!rel.empty() && platform::IsPathSeparator(rel.back())) rel.pop_back();

@@ -30,6 +30,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "BatchPace.h"
 #include "BatchPlan.h"
 #include "BatchReporter.h"
 #include "ExitStatus.h"
@@ -123,10 +124,12 @@ class Batch {
     pool.Run(count, [&](std::size_t i) {
       if (!ready[i]) return;
       const CodecResult r = pending[i].Publish();
-      if (r.ok())
+      if (r.ok()) {
         Done(pending[i].inputSize());
-      else
+        reporter_.Written(pending[i].inputSize());
+      } else {
         Fail(jobs_[first + i], r, ready[i]);
+      }
     });
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < count; ++i)
@@ -142,9 +145,10 @@ class Batch {
   // Writes one job's output to its temporary file; false when it failed or
   // was skipped (then it is done).
   char Prepare(const Job& job, PendingOutput& pending) {
+    PaceBatch();
     InputFile input;
     CodecResult r = OpenInput(job, input);
-    if (r.ok() && LeftAlone(input, r)) return Skipped();
+    if (r.ok() && LeftAlone(input, r)) return LeftAloneSkipped();
     if (r.ok() && request_.outputDir && !MakeFolderOf(job)) return Skipped();
     if (r.ok())
       r = PrepareFile(request_.direction, input, job.output.c_str(), request_.key, request_.durability, pending);
@@ -152,13 +156,19 @@ class Batch {
       pending.StartFlush();
       return 1;
     }
-    if (!(r.status == CodecStatus::NotEncoded && request_.skipPlain)) reporter_.Failure(FileFailure(r, job.input, job.output));
+    if (r.status == CodecStatus::NotEncoded && request_.skipPlain) return LeftAloneSkipped();
+    reporter_.Failure(FileFailure(r, job.input, job.output));
     return Skipped();
   }
 
   char Skipped() {
     Done(0);
     return 0;
+  }
+
+  char LeftAloneSkipped() {
+    reporter_.LeftAlone();
+    return Skipped();
   }
 
   // A file named on the command line by its name; a file found in a walked
@@ -256,6 +266,7 @@ bool LeftAlone(Direction direction, bool skipPlain, bool skipEncoded, const std:
 }
 
 int RunBatch(const BatchRequest& request, std::ostream& err) {
+  const auto start = std::chrono::steady_clock::now();
   Reporter reporter(err);
   Collector collector(request, reporter);
   if (!collector.Collect()) {
@@ -264,6 +275,8 @@ int RunBatch(const BatchRequest& request, std::ostream& err) {
   }
   Batch batch(request, collector.jobs(), collector.roots(), reporter);
   batch.Run();
+  if (request.summary)
+    reporter.Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return reporter.failed() ? kExitFailure : kExitSuccess;
 }
 

@@ -27,6 +27,11 @@ struct BatchRequest {
   bool progress = false;                 // a progress line on `err` (a terminal)
   Durability durability = Durability::Durable;
   std::uint32_t key = 0;
+  // Batch options for lists and previews:
+  std::vector<std::string> listed;       // --files-from's names, each as if found in a walk
+  std::vector<std::string> excludes;     // --exclude's patterns (ExcludeGlob.h)
+  bool dryRun = false;                   // tell what would be written, write nothing
+  bool summary = false;                  // one line of totals on `err` at the end
 };
 
 // Refuses, before anything is written, an output folder inside a walked tree
@@ -34,6 +39,10 @@ struct BatchRequest {
 // Otherwise does every file and returns 0, or 1 when any failed. Lines on
 // `err` come whole, in any order.
 int RunBatch(const BatchRequest& request, std::ostream& err);
+
+// --dry-run: the same plan and refusals, then a line on `out` per file that
+// would be written or replaced (BatchDryRun.cpp).
+int RunDryRun(const BatchRequest& request, std::ostream& out, std::ostream& err);
 
 // Whether `path` names a folder (a link to one included).
 bool IsFolder(const std::string& path);

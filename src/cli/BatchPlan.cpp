@@ -43,21 +43,28 @@ bool Inside(const std::string& inner, const std::string& outer) {
 
 }  // namespace
 
-Collector::Collector(const BatchRequest& request, Reporter& reporter) : request_(request), reporter_(reporter) {
+Collector::Collector(const BatchRequest& request, Reporter& reporter)
+    : request_(request), reporter_(reporter), excludes_(request.excludes) {
   if (request.outputDir) dirKey_ = KeyOf(*request.outputDir);
 }
 
+bool Collector::RefuseOutputInside(const std::string& walked) {
+  std::error_code error;
+  if (!request_.recursive || !request_.outputDir || !fs::is_directory(fs::status(PathFromNarrow(walked), error)) ||
+      !Inside(dirKey_, KeyOf(walked)))
+    return false;
+  ReportFailure(usage_, {*request_.outputDir, "is inside " + Printable(walked) +
+                                                  ", a folder being walked; choose an output folder outside it"});
+  return true;
+}
+
 bool Collector::Collect() {
-  for (const std::string& input : request_.inputs) {
-    std::error_code error;
-    const bool walked = request_.recursive && fs::is_directory(fs::status(PathFromNarrow(input), error));
-    if (walked && request_.outputDir && Inside(dirKey_, KeyOf(input))) {
-      ReportFailure(usage_, {*request_.outputDir, "is inside " + Printable(input) +
-                                                      ", a folder being walked; choose an output folder outside it"});
-      return false;
-    }
-  }
+  for (const std::string& input : request_.inputs)
+    if (RefuseOutputInside(input)) return false;
+  for (const std::string& name : request_.listed)
+    if (RefuseOutputInside(name)) return false;
   CollectInputs();
+  CollectListed();
   return CheckOutputs();
 }
 
@@ -124,24 +131,80 @@ void Collector::Walk(const std::string& folder, const std::string& relative, std
   }
   std::sort(entries.begin(), entries.end());
   for (const auto& [name, type] : entries) {
-    const std::string path = platform::JoinPath(folder, name);
     const std::string rel = platform::JoinPath(relative, name);
-    if (type == fs::file_type::directory) {
-      Walk(path, rel, root);
-    } else if (type == fs::file_type::symlink) {
-      // Whoever can write in the tree may have put it there. Followed, a
-      // link to a folder could also lead round in a circle.
-      if (!request_.followLinks)
-        reporter_.Note({path, "is a symbolic link; skipped (give --follow-links to read links to files)"});
-      else if (IsFolder(path))
-        reporter_.Note({path, "is a symbolic link to a folder; skipped (links to folders are not walked)"});
-      else
-        Add(path, rel, root, true);
-    } else {
-      // Devices, FIFOs and sockets too: the file layer refuses each on its own.
-      Add(path, rel, root);
-    }
+    // An excluded folder is not walked at all.
+    if (!excludes_.Excludes(rel)) AddFound(platform::JoinPath(folder, name), rel, type, root);
   }
+}
+
+void Collector::AddFound(const std::string& path, const std::string& rel, fs::file_type type, std::uint32_t root) {
+  if (type == fs::file_type::directory) {
+    Walk(path, rel, root);
+  } else if (type == fs::file_type::symlink) {
+    // Whoever can write in the tree may have put it there. Followed, a
+    // link to a folder could also lead round in a circle.
+    if (!request_.followLinks)
+      reporter_.Note({path, "is a symbolic link; skipped (give --follow-links to read links to files)"});
+    else if (IsFolder(path))
+      reporter_.Note({path, "is a symbolic link to a folder; skipped (links to folders are not walked)"});
+    else
+      Add(path, rel, root, true);
+  } else {
+    // Devices, FIFOs and sockets too: the file layer refuses each on its own.
+    Add(path, rel, root);
+  }
+}
+
+// --files-from's names count as found in a walk of the working folder: links
+// are skipped (or, with --follow-links, links to files read), a folder is
+// walked with -r (skipped with a line without it), and a relative name keeps its path under --output-dir. A
+// relative name is opened from the working folder through no link, like any
+// walked file; an absolute name, or one that climbs out with "..", cannot be,
+// and is opened by its name (the folders on its way followed), its output
+// under --output-dir taking only its name.
+void Collector::CollectListed() {
+  for (const std::string& name : request_.listed) AddListed(name);
+}
+
+void Collector::AddListed(const std::string& name) {
+  const fs::path normal = PathFromNarrow(name).lexically_normal();
+  // On Windows "\x" (from the drive's root) and "C:x" count as relative, yet lie
+  // elsewhere than below the working folder.
+  const bool beneath = normal.is_relative() && !normal.has_root_name() && !normal.has_root_directory() &&
+                       !normal.empty() && *normal.begin() != "..";
+  std::string rel = beneath ? NarrowFromPath(normal) : std::string(platform::NamePart(name));
+  if (rel == ".") rel.clear();
+  while (!rel.empty() && platform::IsPathSeparator(rel.back())) rel.pop_back();
+  if (!rel.empty() && excludes_.Excludes(beneath ? rel : name)) return;
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(PathFromNarrow(name), error);
+  const fs::file_type type = error ? fs::file_type::not_found : status.type();
+  if (type == fs::file_type::directory && !request_.recursive) {
+    // As a link met in a walk: `find` lists the folders too.
+    reporter_.Note({beneath ? (rel.empty() ? "." : rel) : name, "is a folder; skipped (give -r to walk it)"});
+  } else if (!beneath) {
+    if (type == fs::file_type::symlink && !request_.followLinks)
+      reporter_.Note({name, "is a symbolic link; skipped (give --follow-links to read links to files)"});
+    else if (type == fs::file_type::directory || (type == fs::file_type::symlink && IsFolder(name)))
+      reporter_.Failure({name, "is a folder outside the working folder; list its files instead"});
+    else
+      Add(name, rel, kOwnKey);
+  } else if (const std::uint32_t root = WorkingFolderRoot(); root != kOwnKey) {
+    AddFound(rel.empty() ? "." : rel, rel, type, root);
+  }
+}
+
+std::uint32_t Collector::WorkingFolderRoot() {
+  if (workingRoot_ != kOwnKey) return workingRoot_;
+  InputRoot root;
+  if (!root.Open(".")) {
+    reporter_.Failure({".", "cannot read the folder: " + platform::SystemErrorText(platform::LastSystemError())});
+    return kOwnKey;
+  }
+  roots_.push_back(std::move(root));
+  rootKeys_.push_back(KeyOf("."));
+  workingRoot_ = static_cast<std::uint32_t>(rootKeys_.size() - 1);
+  return workingRoot_;
 }
 
 // Only hashes of the names are kept; a hash met twice is confirmed on the

@@ -9,12 +9,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Batch.h"
 #include "BatchReporter.h"
+#include "ExcludeGlob.h"
 #include "cfgcodec/file/FileIo.h"
 
 namespace cfgcodec {
@@ -51,6 +53,12 @@ class Collector {
   std::string InputKey(const Job& job) const;
   std::string OutputKey(const Job& job) const;
   void Walk(const std::string& folder, const std::string& relative, std::uint32_t root);
+  bool RefuseOutputInside(const std::string& walked);
+  void CollectListed();
+  void AddListed(const std::string& name);
+  void AddFound(const std::string& path, const std::string& relative, std::filesystem::file_type type,
+                std::uint32_t root);
+  std::uint32_t WorkingFolderRoot();
   bool CheckOutputs();
 
   const BatchRequest& request_;
@@ -60,6 +68,8 @@ class Collector {
   std::vector<std::string> rootKeys_;  // of the walked folders
   std::vector<Job> jobs_;
   std::ostringstream usage_;
+  ExcludeList excludes_;
+  std::uint32_t workingRoot_ = kOwnKey;  // the working folder, once a listed name needs it
 };
 
 }  // namespace cfgcodec

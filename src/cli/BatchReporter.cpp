@@ -2,15 +2,42 @@
 // any worker, and the progress line wiped before each of them.
 #include "BatchReporter.h"
 
+#include <cstdio>
+
 namespace cfgcodec {
 
 void Reporter::Failure(const CliFailure& failure) {
   Line(failure);
   std::lock_guard lock(mutex_);
   failed_ = true;
+  ++failures_;
 }
 
-void Reporter::Note(const CliFailure& why) { Line(why); }
+void Reporter::Note(const CliFailure& why) {
+  Line(why);
+  std::lock_guard lock(mutex_);
+  ++skipped_;
+}
+
+void Reporter::Written(std::uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  ++written_;
+  bytes_ += bytes;
+}
+
+void Reporter::LeftAlone() {
+  std::lock_guard lock(mutex_);
+  ++skipped_;
+}
+
+void Reporter::Summary(double seconds) {
+  std::lock_guard lock(mutex_);
+  WipeProgress();
+  char line[160];
+  std::snprintf(line, sizeof line, "%s: %zu files done, %zu skipped, %zu failed, %llu bytes in %.2f s\n",
+                kProgramName, written_, skipped_, failures_, static_cast<unsigned long long>(bytes_), seconds);
+  err_ << line << std::flush;
+}
 
 void Reporter::Progress(const std::string& text) {
   std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -28,6 +29,14 @@ class Reporter {
 
   bool failed() const;
 
+  // Totals for --summary: a file written (its input's bytes) and one left
+  // alone by --skip-plain or --skip-encoded. Failures and notes count
+  // themselves.
+  void Written(std::uint64_t bytes);
+  void LeftAlone();
+  // "cfgcodec: N files done, N skipped, N failed, N bytes in S.SS s".
+  void Summary(double seconds);
+
  private:
   void Line(const CliFailure& line);
   void WipeProgress();
@@ -36,6 +45,8 @@ class Reporter {
   mutable std::mutex mutex_;
   std::size_t shown_ = 0;
   bool failed_ = false;
+  std::size_t written_ = 0, skipped_ = 0, failures_ = 0;
+  std::uint64_t bytes_ = 0;
 };
 
 }  // namespace cfgcodec

@@ -42,6 +42,27 @@ CLI::Option* AddNoSyncOption(CLI::App& sub, CliRequest& request) {
                       "machine may then lose them)");
 }
 
+// Batches of files named in a list, left out by a pattern, or only previewed.
+void AddBatchListOptions(CLI::App& sub, CliRequest& request) {
+  CLI::Option* list =
+      sub.add_option("--files-from", request.filesFrom,
+                     "Also do the files named in FILE, one a line (- reads standard input); they count as "
+                     "found by -r in the working folder: links skipped, relative names keep their path under DIR")
+          ->type_name("FILE");
+  sub.add_flag("-0,--null", request.nullSeparated,
+               "The names in --files-from's list end with a NUL byte instead of a line end (find -print0)")
+      ->needs(list);
+  sub.add_option("--exclude", request.excludes,
+                 "Leave out files and folders matching GLOB (repeatable): * and ? never match /; without / "
+                 "GLOB matches the name, with / the path below the walked folder; a matching folder is not walked")
+      ->type_name("GLOB")
+      ->allow_extra_args(false);
+  sub.add_flag("--dry-run", request.dryRun,
+               "Write nothing: print one line per file that would be written or replaced");
+  sub.add_flag("--summary", request.summary,
+               "At the end, one line on standard error: files done, skipped, failed, bytes, seconds");
+}
+
 CLI::App* AddTransform(CLI::App& app, const char* name, const std::string& description,
                        const std::string& example, CliRequest& request) {
   CLI::App* sub = app.add_subcommand(name, description);
@@ -71,11 +92,12 @@ CLI::App* AddTransform(CLI::App& app, const char* name, const std::string& descr
       ->check(CLI::Range(1u, 1024u));
   sub->add_flag("--quiet", request.quiet, "No progress line on a terminal");
   AddNoSyncOption(*sub, request);
+  AddBatchListOptions(*sub, request);
+  // Required unless --files-from names the inputs: RunCli tells.
   sub->add_option("INPUT", request.inputs,
                   "Input files (folders with -r); - or /dev/stdin reads standard input. Several "
                   "need --output-dir or --in-place")
-      ->type_name("")
-      ->required();
+      ->type_name("");
   sub->footer("Example:\n  " + example);
   return sub;
 }

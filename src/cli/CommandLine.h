@@ -35,6 +35,11 @@ struct CliRequest {
   bool skipEncoded = false;              // encode --skip-encoded
   unsigned jobs = 0;                     // -j N; 0: one worker per processor
   bool quiet = false;                    // --quiet: no progress line
+  std::optional<std::string> filesFrom;  // --files-from FILE; "-" is standard input
+  bool nullSeparated = false;            // -0, --null: the list's names end with NUL bytes
+  std::vector<std::string> excludes;     // --exclude GLOB, repeatable
+  bool dryRun = false;                   // --dry-run: tell what would be written, write nothing
+  bool summary = false;                  // --summary: one line of totals at the end
 };
 
 struct ParseOutcome {

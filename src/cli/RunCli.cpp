@@ -8,6 +8,7 @@
 #include "DescriptorStream.h"
 #include "Diff.h"
 #include "Edit.h"
+#include "FileList.h"
 #include "ExitStatus.h"
 #include "MemoryGuard.h"
 #include "MergeDriver.h"
@@ -99,6 +100,15 @@ int RunBatchTransform(const CliRequest& request, const CliStreams& streams) {
   if (refused) return kExitUsage;
   const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
   if (!key) return kExitUsage;
+  if (request.filesFrom) {
+    if (const auto failure = ReadFileList(*request.filesFrom, request.nullSeparated, streams.dataIn, batch.listed)) {
+      ReportFailure(streams.err, {InputDisplayName(*request.filesFrom), *failure});
+      return kExitFailure;
+    }
+  }
+  batch.excludes = request.excludes;
+  batch.dryRun = request.dryRun;
+  batch.summary = request.summary;
   batch.direction = DirectionOf(request);
   batch.recursive = request.recursive;
   batch.followLinks = request.followLinks;
@@ -110,11 +120,18 @@ int RunBatchTransform(const CliRequest& request, const CliStreams& streams) {
   batch.progress = !request.quiet && streams.dataErr && IsTerminal(*streams.dataErr);
   batch.durability = request.noSync ? Durability::Unflushed : Durability::Durable;
   batch.key = *key;
+  if (batch.dryRun) return RunDryRun(batch, streams.out, streams.err);
   return RunBatch(batch, streams.err);
 }
 
 int RunTransform(const CliRequest& request, const CliStreams& streams) {
-  const bool batch = request.inputs.size() > 1 || request.outputDir || request.inPlace ||
+  if (request.inputs.empty() && !request.filesFrom) {
+    ReportProblem(streams.err, "INPUT is required, or --files-from FILE (see cfgcodec --help)");
+    return kExitUsage;
+  }
+  // The batch options make a batch of one file too: its rules and its lines.
+  const bool listOptions = request.filesFrom || !request.excludes.empty() || request.dryRun || request.summary;
+  const bool batch = request.inputs.size() > 1 || request.outputDir || request.inPlace || listOptions ||
                      (request.recursive && IsFolder(request.inputs.front()));
   if (batch) return RunBatchTransform(request, streams);
 

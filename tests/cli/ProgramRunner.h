@@ -1,8 +1,9 @@
 // Runs the real cfgcodec program as a child process: arguments, environment,
 // working folder, limits and standard input in; exit status and both outputs
 // back. Also the library's encoding, which the program's output must match.
-// Terminals and file size and open-file limits exist on POSIX only: elsewhere asking for
-// them throws, so a test that needs them belongs to a POSIX-only file.
+// Terminals, file size and open-file limits and other builds of the program
+// exist on POSIX only: elsewhere asking for them throws, so a test that needs
+// them belongs to a POSIX-only file.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct RunOptions {
   bool stderrTerminal = false;              // standard error is one; what reaches it is still `err`
   std::optional<std::uint64_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
   std::optional<std::uint64_t> openFileLimit;  // RLIMIT_NOFILE (ulimit -n)
+  std::string program;                      // another build of the program to run; empty: cfgcodec
 };
 
 struct RunResult {

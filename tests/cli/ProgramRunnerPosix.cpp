@@ -125,7 +125,7 @@ std::string WithoutValgrindNotes(const std::string& text) {
 }  // namespace
 
 RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& options) {
-  std::vector<std::string> argv{CFGCODEC_PROGRAM};
+  std::vector<std::string> argv{options.program.empty() ? std::string(CFGCODEC_PROGRAM) : options.program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env = Environment(options);
   std::vector<char*> argvPointers = Pointers(argv);

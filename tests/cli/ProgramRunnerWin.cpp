@@ -153,8 +153,9 @@ void Drain(HANDLE pipe, Sink& sink) {
 }  // namespace
 
 RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& options) {
-  if (options.stdoutTerminal || options.stderrTerminal || options.fileSizeLimit || options.openFileLimit)
-    throw std::runtime_error("terminals and file size and open-file limits are POSIX-only test options");
+  if (options.stdoutTerminal || options.stderrTerminal || options.fileSizeLimit || options.openFileLimit ||
+      !options.program.empty())
+    throw std::runtime_error("terminals, file size and open-file limits and other builds are POSIX-only test options");
 
   const std::wstring program = ProgramPath();
   std::wstring commandLine;

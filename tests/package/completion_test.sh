@@ -148,6 +148,11 @@ cases=(
   "cfgcodec encode -j "                           ""
   "cfgcodec encode --output-dir "                 "sub"
   "cfgcodec encode --output-dir=s"                "sub"
+  "cfgcodec encode --files-from s"                "settings.ini|sub"
+  "cfgcodec decode --exclude "                    ""
+  "cfgcodec encode --dr"                          "--dry-run"
+  "cfgcodec decode --s"                           "--skip-plain|--summary"
+  "cfgcodec encode --n"                           "--no-sync|--null"
   "cfgcodec encode -o s"                          "settings.ini|sub"
   "cfgcodec check s"                              "settings.ini|sub"
   "cfgcodec encode --key 0x1 -j 2 -r se"          "settings.ini"
@@ -164,8 +169,8 @@ cases=(
   "cfgcodec get \"\$(touch ran)\" "               ""
   "cfgcodec edit settings.ini "                   ""
   "cfgcodec edit s"                               "settings.ini|sub"
-  "cfgcodec encode --f"                           "--follow-links"
-  "cfgcodec decode --f"                           "--follow-links"
+  "cfgcodec encode --f"                           "--files-from|--follow-links"
+  "cfgcodec decode --f"                           "--files-from|--follow-links"
   "cfgcodec show --f"                             ""
 )
 

@@ -15,6 +15,11 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 180
 GUI_BUILD     ?= build-gui
 BENCH_BUILD   ?= build-bench
+# The commit whose command line bench/many.sh times beside this build
+# ("today" in its table), built by bench/baseline.sh in BENCH_BASE_BUILD;
+# empty for none. 7ea9690: main before the batch's latest speed work.
+BENCH_BASELINE   ?= 7ea9690
+BENCH_BASE_BUILD ?= build-bench-base
 PACKAGE_BUILD ?= build-package
 # For `make install`: the prefix (default: the one the build was configured
 # with, /usr/local) and a staging root.
@@ -253,7 +258,11 @@ bench-build: deps
 bench: bench-build
 	$(BENCH_BUILD)/bin/cfgcodec_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	  --benchmark_report_aggregates_only=true --benchmark_min_time=0.2
-	bash bench/files.sh $(BENCH_BUILD)
+	@base=; if [ -n $(call quote,$(BENCH_BASELINE)) ]; then \
+	  base=$$(bash bench/baseline.sh $(call quote,$(BENCH_BASELINE)) $(call quote,$(BENCH_BASE_BUILD)) $(JOBS)) || exit 1; \
+	fi; \
+	echo "BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD)"; \
+	BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD)
 	bash bench/settings.sh $(BENCH_BUILD)
 
 # The plain run comes last so CTest's summary of it closes the output.

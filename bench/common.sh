@@ -37,7 +37,8 @@ bench_scratch() {
 # hyperfine call, $3 runs each, the order rotated every round: the machine's
 # drift hits them alike. $4 is hyperfine's --prepare command; the arguments
 # after it go to hyperfine as they are. Every run time lands in the file $1,
-# one "name<TAB>seconds" a line.
+# one "name<TAB>seconds" a line, and each round's mean kernel (system) time of
+# each command in $1.sys, the same way.
 bench_interleaved() {
   local tsv=$1 rounds=$2 runs=$3 prepare=$4 n=${#commands[@]} round i
   shift 4
@@ -52,12 +53,20 @@ bench_interleaved() {
       "${args[@]}" >/dev/null 2>hyperfine.log || { cat hyperfine.log >&2; exit 1; }
   done
   # hyperfine pretty-prints its JSON, one time a line inside "times": [ ... ].
-  awk '
+  awk -v sys="$tsv.sys" '
     /"command":/ { sub(/^[^:]*: *"/, ""); sub(/",? *$/, ""); name = $0 }
+    /"system":/ { v = $0; sub(/^[^:]*: */, "", v); sub(/,? *$/, "", v); print name "\t" v >sys }
     /"times": *\[/ { intimes = 1; next }
     intimes && /\]/ { intimes = 0; next }
     intimes { gsub(/[ ,]/, ""); if ($0 != "") print name "\t" $0 }
   ' "$tsv"-*.json >"$tsv"
+}
+
+# The mean over the rounds of the kernel time of the command named $2, from
+# the file $1.sys that bench_interleaved wrote beside the run times file $1
+# (every round has the same number of runs, so this is the mean of all runs).
+bench_system_mean() {
+  awk -F'\t' -v name="$2" '$1 == name { s += $2; n++ } END { if (n == 0) exit 1; print s / n }' "$1.sys"
 }
 
 # The median seconds of the command named $2 in the run times file $1.

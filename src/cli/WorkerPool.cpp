@@ -1,10 +1,12 @@
 // The batch's fixed set of workers (see WorkerPool.h): each round hands out
-// the indexes of one task under the lock, and the task runs outside it.
+// runs of the indexes of one task under the lock, and the task runs outside it.
 #include "WorkerPool.h"
+
+#include <algorithm>
 
 namespace cfgcodec {
 
-Workers::Workers(unsigned count) {
+Workers::Workers(unsigned count) : threadCount_(std::max(1u, count)) {
   for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Serve(); });
 }
 
@@ -37,9 +39,16 @@ void Workers::Serve() {
     if (stopping_) return;
     seen = round_;
     while (next_ < count_) {
-      const std::size_t index = next_++;
+      // A run of neighbouring indexes at a time: a batch's files come folder
+      // by folder, so workers spread over folders instead of all waiting on
+      // one folder's lock, and the pool's lock is taken less often. The runs
+      // shrink as the end nears, so that no worker is left with a long tail.
+      const std::size_t left = count_ - next_;
+      const std::size_t run = std::clamp<std::size_t>(left / (4 * threadCount_), 1, kMostInARun);
+      const std::size_t first = next_;
+      next_ += run;
       lock.unlock();
-      (*task_)(index);
+      for (std::size_t index = first; index < first + run; ++index) (*task_)(index);
       lock.lock();
     }
     if (--busy_ == 0) done_.notify_all();

@@ -27,11 +27,15 @@ class Workers {
  private:
   void Serve();
 
+  // The longest run of indexes a worker takes at once.
+  static constexpr std::size_t kMostInARun = 64;
+
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   const std::function<void(std::size_t)>* task_ = nullptr;
   std::size_t count_ = 0, next_ = 0, busy_ = 0;
   std::uint64_t round_ = 0;
+  const std::size_t threadCount_;
   bool stopping_ = false;
   std::vector<std::jthread> threads_;  // last: joined before the rest goes
 };

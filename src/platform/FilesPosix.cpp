@@ -52,6 +52,16 @@ std::int64_t ReadFully(int fd, void* buffer, std::size_t size) {
   return static_cast<std::int64_t>(done);
 }
 
+std::int64_t ReadOnce(int fd, void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (WouldBlock(errno) && WaitUntilReady(fd, POLLIN)) continue;
+    return -1;
+  }
+}
+
 namespace {
 
 // Resumes interrupted and partial writes until all `size` bytes are out.

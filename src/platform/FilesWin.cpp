@@ -79,6 +79,15 @@ std::int64_t ReadFully(int fd, void* buffer, std::size_t size) {
   return static_cast<std::int64_t>(done);
 }
 
+std::int64_t ReadOnce(int fd, void* buffer, std::size_t size) {
+  const HANDLE handle = NativeHandle(fd);
+  if (handle == INVALID_HANDLE_VALUE) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  return ReadSome(handle, buffer, size);
+}
+
 namespace {
 
 // Writes all bytes through `handle`, at `offset` when one is given.

@@ -1,8 +1,8 @@
 // Batches on Linux: what a walked tree may hold besides files and folders
 // (links, FIFOs, unreadable files; links planted by another user have their
 // own cases in BatchLinksPosixTest.cpp), a folder link named as an argument,
-// and the order in which a batch flushes and renames, seen in the real
-// program's system calls.
+// the order in which a batch flushes and renames, and the reads and writes
+// a small new output takes, seen in the real program's system calls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "../codec/SyscallTrace.h"
 #include "CaseNames.h"
@@ -162,5 +164,44 @@ TEST_P(CliBatchOrder, FlushesTheGroupThenRenamesThenFlushesEachFolderOnce) {
 
 const BatchOrderCase kBatchOrderCases[] = {{"durable", false}, {"no_sync", true}};
 INSTANTIATE_TEST_SUITE_P(Cases, CliBatchOrder, ::testing::ValuesIn(kBatchOrderCases), CaseName<BatchOrderCase>);
+
+// A small input is read with one read and its output written with one write,
+// the header's checksum in it: no closing read that returns nothing, no
+// header written before the payload, no patch of it afterwards. The sizes
+// take the empty file, words and a tail, and the largest file still joined
+// to its header (64 KiB).
+TEST(CliBatchCalls, ASmallNewOutputTakesOneReadAndOneWrite) {
+  if (!StraceAvailable()) GTEST_SKIP() << "strace (package strace) is needed";
+  TempDir dir;
+  const std::string root = fs::canonical(dir.path()).string();
+  const std::vector<std::size_t> sizes = {0, 1, 7, 4096, 65536};
+  fs::create_directories(root + "/in");
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+    WriteBytes(root + "/in/f" + std::to_string(i) + ".ini", RandomBytes(sizes[i], static_cast<std::uint32_t>(i)));
+  const std::string out = root + "/out", log = dir.file("trace.log");
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -e trace=read,write,pread64,pwrite64 -o '" +
+                              log + "' '" CFGCODEC_PROGRAM "' encode -j 2 -r --no-sync --output-dir '" + out +
+                              "' '" + root + "/in'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  std::map<std::string, int> readsOf;
+  int outputWrites = 0, outputPatches = 0;
+  for (const TracedCall& call : ReadTrace(log)) {
+    const std::string path = FirstDescriptorPath(call);
+    if (call.name == "read" && path.starts_with(root + "/in/")) ++readsOf[path];
+    // A new output has no name while it is written: strace shows "/out/#inode".
+    if (path.starts_with(out + "/#")) {
+      outputWrites += call.name == "write";
+      outputPatches += call.name == "pwrite64";
+    }
+  }
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const std::string input = root + "/in/f" + std::to_string(i) + ".ini";
+    EXPECT_EQ(readsOf[input], 1) << input << " of " << sizes[i] << " bytes";
+    EXPECT_EQ(ReadBytes(out + "/f" + std::to_string(i) + ".ini").size(), sizes[i] + 6);
+  }
+  EXPECT_EQ(outputWrites, static_cast<int>(sizes.size()));
+  EXPECT_EQ(outputPatches, 0);
+}
 
 }  // namespace

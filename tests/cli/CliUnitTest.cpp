@@ -1,10 +1,12 @@
 // Pieces of the command line tested in-process, on every system: how messages
-// escape names, which paths are descriptor names, and changes made one after
+// escape names, which paths are descriptor names, changes made one after
 // another to a text streamed in pieces, which merge-driver argument is which,
-// and diff's unified diff of two texts. The descriptor-backed
-// text stream has a test file per system (DescriptorStream*Test.cpp).
+// diff's unified diff of two texts, and the batch workers running every index
+// once. The descriptor-backed text stream has a test file per system
+// (DescriptorStream*Test.cpp).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "FileText.h"
 #include "MergeDriver.h"
 #include "Messages.h"
+#include "WorkerPool.h"
 
 using namespace cfgcodec;
 
@@ -235,6 +238,21 @@ TEST(UnifiedDiff, HunksRangesAndLastLines) {
     SCOPED_TRACE(c.name);
     const std::string diff = UnifiedDiff(c.a, c.b, "A", "B");
     EXPECT_EQ(diff, c.hunks.empty() ? "" : "--- A\n+++ B\n" + c.hunks);
+  }
+}
+
+// The workers hand out runs of indexes: whatever the numbers of threads and
+// indexes, and over rounds of a reused pool, every index runs exactly once.
+TEST(Workers, RunEveryIndexOnceInEveryRound) {
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    Workers pool(threads);
+    for (const std::size_t count : {std::size_t{1}, std::size_t{7}, std::size_t{255}, std::size_t{5000}}) {
+      std::vector<std::atomic<int>> calls(count);
+      pool.Run(count, [&](std::size_t i) { calls[i].fetch_add(1); });
+      std::size_t wrong = 0;
+      for (const std::atomic<int>& c : calls) wrong += c.load() != 1;
+      EXPECT_EQ(wrong, 0u) << threads << " threads, " << count << " indexes";
+    }
   }
 }
 

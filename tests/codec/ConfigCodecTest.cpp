@@ -22,8 +22,12 @@ TEST_F(CodecFiles, EmptyFileEncodesToBareHeaderAndDecodesBackToEmpty) {
 
 // Layout for every length class: signature, CRC-32 of bytes 6.. least
 // significant byte first, whole words XORed with the key, a tail of n % 4 as is.
+// The lengths also take each way the header is written: with a small file's
+// only chunk in one write (up to 64 KiB), before a larger only chunk, or
+// first with its checksum patched at the end (a 512 KiB chunk and more).
 TEST_F(CodecFiles, LayoutForEveryTailLength) {
-  for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 64u, 65u, 131071u, 131075u, 262147u}) {
+  for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 64u, 65u, 65536u, 65537u, 131071u, 131075u, 262147u,
+                        524288u, 524291u}) {
     const Bytes input = RandomBytes(n, static_cast<std::uint32_t>(n));
     const Bytes file = Encode(input);
     ASSERT_EQ(file.size(), n + 6) << n;

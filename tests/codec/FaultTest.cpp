@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <csignal>
@@ -249,6 +250,78 @@ TEST_P(InputResized, PumpReportsInputChanged) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, InputResized, ::testing::ValuesIn(kResizeCases),
                          CaseName<ResizeCase>);
+
+// A file measured and then changed before its first read. A file shorter
+// than a chunk is read in one go that asks for a byte more than measured, so
+// that spare byte, not a later probe, tells it grew; a file of exactly a
+// chunk still ends with the probe. Only a chunk known to end the payload
+// reaches the last-chunk sink, with the whole payload's checksum.
+struct MeasuredCase {
+  const char* name;
+  std::int64_t size;   // measured
+  std::int64_t after;  // when the pump starts
+  CodecStatus status;
+};
+
+const MeasuredCase kMeasuredCases[] = {
+    {"small_as_measured", 100, 100, CodecStatus::Success},
+    {"small_grew_by_a_byte", 100, 101, CodecStatus::InputChanged},
+    {"small_shrank_by_a_byte", 100, 99, CodecStatus::InputChanged},
+    {"small_emptied", 100, 0, CodecStatus::InputChanged},
+    {"empty_as_measured", 0, 0, CodecStatus::Success},
+    {"empty_grew", 0, 1, CodecStatus::InputChanged},
+    {"chunk_as_measured", static_cast<std::int64_t>(kChunkSize), static_cast<std::int64_t>(kChunkSize),
+     CodecStatus::Success},
+    {"chunk_grew_by_a_byte", static_cast<std::int64_t>(kChunkSize), static_cast<std::int64_t>(kChunkSize) + 1,
+     CodecStatus::InputChanged},
+    {"chunk_and_tail_grew_by_a_byte", static_cast<std::int64_t>(kChunkSize) + 9,
+     static_cast<std::int64_t>(kChunkSize) + 10, CodecStatus::InputChanged},
+};
+
+class InputMeasured : public ::testing::TestWithParam<MeasuredCase> {};
+
+TEST_P(InputMeasured, ChangeBeforeTheFirstReadIsNoticed) {
+  const MeasuredCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("input");
+  const Bytes bytes = RandomBytes(static_cast<std::size_t>(std::max(c.size, c.after)), 11);
+  WriteBytes(path, Bytes(bytes.begin(), bytes.begin() + c.size));
+  InputFile input;
+  ASSERT_EQ(OpenInputFile(path.c_str(), input), OpenInputResult::Ok);
+  WriteBytes(path, Bytes(bytes.begin(), bytes.begin() + c.after));
+
+  Bytes seen;
+  int lastCalls = 0;
+  std::uint32_t lastCrc = 0;
+  const PumpResult pumped = PumpPayload(
+      input.handle.get(), input.size, Direction::Decode, kKey,
+      [&](const std::uint8_t* data, std::size_t size) {
+        EXPECT_EQ(lastCalls, 0) << "a chunk after the last";
+        seen.insert(seen.end(), data, data + size);
+        return 0;
+      },
+      [&](const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
+        ++lastCalls;
+        lastCrc = crc;
+        seen.insert(seen.end(), data, data + size);
+        return 0;
+      });
+  EXPECT_EQ(pumped.result.status, c.status);
+  if (c.status != CodecStatus::Success) return;
+  // Decoding with a key changes nothing but whole words, and the checksum is
+  // over the bytes as read.
+  EXPECT_EQ(pumped.crc, static_cast<std::uint32_t>(::crc32(0L, bytes.data(), static_cast<uInt>(bytes.size()))));
+  EXPECT_EQ(seen.size(), bytes.size());
+  // The small file's one chunk is known to be its last; a whole chunk is
+  // known to be the last only once the probe found nothing more.
+  EXPECT_EQ(lastCalls, c.size > 0 && c.size < static_cast<std::int64_t>(kChunkSize) ? 1 : 0);
+  if (lastCalls == 1) {
+    EXPECT_EQ(lastCrc, pumped.crc);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputMeasured, ::testing::ValuesIn(kMeasuredCases),
+                         CaseName<MeasuredCase>);
 
 // Kernel files whose measured size is not their content's: /proc files measure
 // 0 bytes and read as more, many /sys files measure a page and read as less.

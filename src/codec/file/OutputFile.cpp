@@ -3,6 +3,9 @@
 // temporary file, and the commit that puts it in place.
 #include "cfgcodec/file/OutputFile.h"
 
+#include <cstring>
+#include <memory>
+
 #include "cfgcodec/file/EncodedHeader.h"
 
 namespace cfgcodec {
@@ -15,6 +18,65 @@ ChunkSink WriteTo(ReplacingFile& output) {
   };
 }
 
+// The largest last chunk copied behind its header to go out in one write:
+// beyond it the copy would cost more than the write it saves.
+constexpr std::size_t kJoinedWriteLimit = 64 * 1024;
+
+// Writes an encoded file's header and payload chunks to `output`, the header
+// as late as its checksum allows. Each call returns 0 or the system's error.
+class HeaderedWriter {
+ public:
+  explicit HeaderedWriter(ReplacingFile& output) : output_(output) {}
+
+  int Chunk(const std::uint8_t* data, std::size_t size) {
+    if (!headerOut_) {
+      // Not the last chunk: the checksum comes at the end.
+      if (const int error = WriteHeader(0); error != 0) return error;
+      patch_ = true;
+    }
+    return Write(data, size);
+  }
+
+  int LastChunk(const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
+    if (headerOut_) return Write(data, size);
+    const EncodedHeader header = BuildHeader(crc);
+    headerOut_ = true;
+    if (size > kJoinedWriteLimit) {
+      if (const int error = Write(header.data(), header.size()); error != 0) return error;
+      return Write(data, size);
+    }
+    // Owned by the thread and kept, like the pump's chunks: a batch pays for
+    // it once per worker.
+    thread_local std::unique_ptr<std::uint8_t[]> joined;
+    if (!joined) joined = std::make_unique_for_overwrite<std::uint8_t[]>(kHeaderSize + kJoinedWriteLimit);
+    std::memcpy(joined.get(), header.data(), header.size());
+    std::memcpy(joined.get() + header.size(), data, size);
+    return Write(joined.get(), header.size() + size);
+  }
+
+  // After the payload: the header of an empty payload, or the checksum of a
+  // header written before it was known.
+  int Finish(std::uint32_t crc) {
+    if (!headerOut_) return WriteHeader(crc);
+    if (!patch_) return 0;
+    const EncodedHeader header = BuildHeader(crc);
+    return output_.WriteAt(header.data() + 2, 4, 2) ? 0 : output_.error();
+  }
+
+ private:
+  int WriteHeader(std::uint32_t crc) {
+    const EncodedHeader header = BuildHeader(crc);
+    headerOut_ = true;
+    return Write(header.data(), header.size());
+  }
+
+  int Write(const std::uint8_t* data, std::size_t size) { return output_.Write(data, size) ? 0 : output_.error(); }
+
+  ReplacingFile& output_;
+  bool headerOut_ = false;
+  bool patch_ = false;  // written with a zero checksum
+};
+
 // Writes the whole output to `output`'s temporary file, not yet committed.
 CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t key,
                                    std::uint64_t length, unsigned newFileMode, OutputRole role,
@@ -23,16 +85,19 @@ CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t
     return r;
   if (!output.ExpectIfInput(fd)) return {CodecStatus::OutputNotWritable, output.error()};
 
-  // The checksum is known only at the end of the stream: the header goes out
-  // with a zero checksum and is patched before the file is put in place.
-  EncodedHeader header = BuildHeader(0);
-  if (!output.Write(header.data(), header.size())) return {CodecStatus::WriteFailed, output.error()};
-
-  const PumpResult pumped = PumpPayload(fd, length, Direction::Encode, key, WriteTo(output));
+  // The checksum is known only at the end of the payload. A payload whose
+  // first chunk is also its last (a small file) goes out with its finished
+  // header in one write; otherwise the header goes first with a zero
+  // checksum and is patched before the file is put in place.
+  HeaderedWriter writer(output);
+  const PumpResult pumped = PumpPayload(
+      fd, length, Direction::Encode, key,
+      [&writer](const std::uint8_t* data, std::size_t size) { return writer.Chunk(data, size); },
+      [&writer](const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
+        return writer.LastChunk(data, size, crc);
+      });
   if (!pumped.result.ok()) return pumped.result;
-
-  header = BuildHeader(pumped.crc);
-  if (!output.WriteAt(header.data() + 2, 4, 2)) return {CodecStatus::WriteFailed, output.error()};
+  if (const int error = writer.Finish(pumped.crc); error != 0) return {CodecStatus::WriteFailed, error};
   return {};
 }
 

@@ -33,16 +33,19 @@ struct ReadRecord {
   std::int64_t got = 0;  // bytes read, -1 on an error
   int error = 0;         // system error of a failed read
   bool probe = false;    // the one-byte read past a known length
+  bool final = false;    // the known length is read and nothing follows it
 };
 
 // Issues the reads of one pump in order: chunks up to the known length (or to
-// the end), then, for a known length, the probe that finds a grown file.
+// the end), then, for a known length, what finds a grown file: a spare byte
+// asked for with the last read, or else a one-byte probe.
 class ChunkReader {
  public:
   ChunkReader(int fd, std::uint64_t expected) : fd_(fd), expected_(expected) {}
 
   // Reads the next piece into `buffer` (kChunkSize bytes). After a record
-  // that ends the pump (an error, a short read, the probe) it is not called again.
+  // that ends the pump (an error, a short read, the probe, the rest read with
+  // nothing after it) it is not called again.
   ReadRecord Next(std::uint8_t* buffer) {
     ReadRecord r;
     const bool toEnd = expected_ == kReadToEnd;
@@ -54,6 +57,8 @@ class ChunkReader {
       r.want = 1;
       std::uint8_t probe;
       r.got = ReadFully(fd_, &probe, 1);
+    } else if (!toEnd && r.want < kChunkSize) {
+      ReadRest(buffer, r);
     } else {
       r.got = ReadFully(fd_, buffer, r.want);
     }
@@ -63,10 +68,29 @@ class ChunkReader {
   }
 
   static bool Ends(const ReadRecord& r) {
-    return r.probe || r.got < 0 || static_cast<std::uint64_t>(r.got) < r.want;
+    return r.probe || r.final || r.got < 0 || static_cast<std::uint64_t>(r.got) != r.want;
   }
 
  private:
+  // The rest of a known length that fits in the buffer with a byte to spare:
+  // one read asks for that byte too. A known length is a regular file's,
+  // whose read stops short only at its end, so exactly the rest means the
+  // file ends where it was measured, without the probe's extra read; the
+  // spare byte arriving means it grew. A read that stops shorter still is
+  // resumed as usual, and the probe then decides.
+  void ReadRest(std::uint8_t* buffer, ReadRecord& r) {
+    r.got = ReadOnce(fd_, buffer, r.want + 1);
+    if (r.got < 0) return;
+    const auto first = static_cast<std::size_t>(r.got);
+    if (first >= r.want) {
+      r.final = true;
+      return;
+    }
+    if (first == 0) return;  // ended early: the caller reports the change
+    const std::int64_t more = ReadFully(fd_, buffer + first, r.want - first);
+    r.got = more < 0 ? -1 : r.got + more;
+  }
+
   int fd_;
   std::uint64_t expected_;
   std::uint64_t done_ = 0;
@@ -179,23 +203,32 @@ bool WorthReadingAhead(int fd, std::uint64_t expected) {
 // Transforms and hands on one record's bytes; false (with out.result set)
 // when the pump ends here.
 bool Consume(const ReadRecord& r, std::uint8_t* data, bool toEnd, PayloadTransform& transform,
-             const ChunkSink& sink, PumpResult& out) {
+             const ChunkSink& sink, const LastChunkSink& lastSink, PumpResult& out) {
   if (r.got < 0) {
     out.result = {CodecStatus::InputUnreadable, r.error};
     return false;
   }
-  if (r.probe) {
-    if (r.got > 0) out.result = {CodecStatus::InputChanged, 0};
+  // The probe found more, or the read of the rest brought the spare byte: the
+  // file grew since it was measured.
+  if ((r.probe && r.got > 0) || (!r.probe && static_cast<std::uint64_t>(r.got) > r.want)) {
+    out.result = {CodecStatus::InputChanged, 0};
     return false;
   }
+  if (r.probe) return false;
   const auto size = static_cast<std::size_t>(r.got);
   // Every chunk but the last is full, so a whole number of words, and the
   // word count stays aligned.
   transform.Process(data, size);
   out.crc = transform.crc();
   out.length = transform.length();
-  if (size > 0 && sink) {
-    if (const int error = sink(data, size); error != 0) {
+  // Known to be the payload's last: the known length read to its end, or a
+  // stream's short read, which is its end.
+  const bool last = r.final || (toEnd && size < r.want);
+  if (size > 0) {
+    int error = 0;
+    if (last && lastSink) error = lastSink(data, size, out.crc);
+    else if (sink) error = sink(data, size);
+    if (error != 0) {
       out.result = {CodecStatus::WriteFailed, error};
       return false;
     }
@@ -204,13 +237,18 @@ bool Consume(const ReadRecord& r, std::uint8_t* data, bool toEnd, PayloadTransfo
     if (!toEnd) out.result = {CodecStatus::InputChanged, 0};
     return false;
   }
-  return true;
+  return !r.final;
 }
 
 }  // namespace
 
 PumpResult PumpPayload(int fd, std::uint64_t expected, Direction direction,
                        std::uint32_t key, const ChunkSink& sink) {
+  return PumpPayload(fd, expected, direction, key, sink, {});
+}
+
+PumpResult PumpPayload(int fd, std::uint64_t expected, Direction direction, std::uint32_t key,
+                       const ChunkSink& sink, const LastChunkSink& lastSink) {
   PumpResult out;
   PayloadTransform transform(direction, key);
   const bool toEnd = expected == kReadToEnd;
@@ -221,7 +259,7 @@ PumpResult PumpPayload(int fd, std::uint64_t expected, Direction direction,
       for (;;) {
         std::uint8_t* data = nullptr;
         const ReadRecord& r = ahead.Take(data);
-        const bool more = Consume(r, data, toEnd, transform, sink, out);
+        const bool more = Consume(r, data, toEnd, transform, sink, lastSink, out);
         ahead.Release();
         if (!more) return out;
       }
@@ -230,7 +268,7 @@ PumpResult PumpPayload(int fd, std::uint64_t expected, Direction direction,
 
   ChunkReader reader(fd, expected);
   std::uint8_t* const chunk = ThreadBuffer(0);
-  while (Consume(reader.Next(chunk), chunk, toEnd, transform, sink, out)) {
+  while (Consume(reader.Next(chunk), chunk, toEnd, transform, sink, lastSink, out)) {
   }
   return out;
 }

@@ -46,6 +46,12 @@ class FileHandle {
 // non-blocking descriptor is waited on rather than failed.
 std::int64_t ReadFully(int fd, void* buffer, std::size_t size);
 
+// One read of up to `size` bytes (interrupted and non-blocking reads resumed
+// as above): the count read, 0 at the end, or -1 on an error. For a regular
+// file fewer bytes than asked mean its end, which saves ReadFully's closing
+// read that returns nothing.
+std::int64_t ReadOnce(int fd, void* buffer, std::size_t size);
+
 // Writes all `size` bytes or fails (LastSystemError()). Interrupted and partial
 // writes are resumed, and a non-blocking descriptor is waited on.
 bool WriteFully(int fd, const void* buffer, std::size_t size);

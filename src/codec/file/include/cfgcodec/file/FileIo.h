@@ -22,6 +22,7 @@ using platform::FlushFolderEntries;
 using platform::IsRegularFile;
 using platform::LastSystemError;
 using platform::ReadFully;
+using platform::ReadOnce;
 using platform::SeekFile;
 using platform::SystemErrorText;
 using platform::TemporaryFolder;

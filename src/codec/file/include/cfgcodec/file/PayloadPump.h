@@ -33,4 +33,14 @@ struct PumpResult {
 PumpResult PumpPayload(int fd, std::uint64_t expected, Direction direction,
                        std::uint32_t key, const ChunkSink& sink);
 
+// Receives, instead of the ChunkSink, a chunk known to end the payload, with
+// the CRC-32 of the whole payload: a writer whose header holds the checksum
+// can then write header and payload at once. Not called for an empty payload.
+using LastChunkSink = std::function<int(const std::uint8_t* data, std::size_t size, std::uint32_t crc)>;
+
+// PumpPayload with the payload's last chunk going to `lastSink` when it is
+// given (the other chunks to `sink`).
+PumpResult PumpPayload(int fd, std::uint64_t expected, Direction direction, std::uint32_t key,
+                       const ChunkSink& sink, const LastChunkSink& lastSink);
+
 }  // namespace cfgcodec

@@ -8,8 +8,9 @@
 # Every file of FOLDER goes into the install folder. With cfgcodec-gui.exe
 # among them, the package also makes the Start-menu entry and the "Open
 # with" entries, twice: once in HKCU for a per-user install and once in HKLM
-# for ALLUSERS=1, each part only installed under its condition. The output
-# appears whole or not at all. Needs no Wine.
+# for ALLUSERS=1, each part only installed under its condition; with
+# cfgcodecw.exe, Explorer's context-menu entries for .ini and .cfg files the
+# same way. The output appears whole or not at all. Needs no Wine.
 set -eu
 
 if [ $# -ne 3 ]; then
@@ -39,6 +40,7 @@ mkdir "$stage/files"
 files=$stage/Files.wxi
 feature=$stage/Feature.wxi
 window=
+windowless=
 n=0
 {
   echo '<?xml version="1.0" encoding="utf-8"?>'
@@ -63,6 +65,7 @@ for f in "$folder"/*; do
   keypath=
   [ "$name" = cfgcodec.exe ] && keypath=' KeyPath="yes"'
   [ "$name" = cfgcodec-gui.exe ] && window=$name
+  [ "$name" = cfgcodecw.exe ] && windowless=$name
   echo "    <File Id=\"file$n\" Name=\"$name\" Source=\"files/$name\"$keypath/>" >>"$files"
 done
 echo '  </Component>' >>"$files"
@@ -100,6 +103,30 @@ if [ -n "$window" ]; then
   scope_component PerUser HKCU INSTALLDIR >>"$files"
   scope_component PerMachine HKLM "" >>"$files"
 fi
+# verbs_component ID ROOT: the context-menu entries of .ini and .cfg files
+# (the setup's, see NSIS.template.in), each running cfgcodecw.exe on "%1".
+verbs_component() {
+  printf '  <Component Id="%s" Guid="*" Win64="yes">\n' "$1"
+  keypath=' KeyPath="yes"'
+  for ext in .ini .cfg; do
+    for verb in "edit|Edit settings|edit" "check|Check|check" \
+                "encode|Encode a copy|encode --beside-suffix -encoded" \
+                "decode|Decode a copy|decode --beside-suffix -decoded"; do
+      name=${verb%%|*}
+      rest=${verb#*|}
+      key="Software\\Classes\\SystemFileAssociations\\$ext\\shell\\cfgcodec.$name"
+      printf '    <RegistryValue Root="%s" Key="%s" Type="string" Value="%s"%s/>\n' "$2" "$key" "${rest%%|*}" "$keypath"
+      printf '    <RegistryValue Root="%s" Key="%s\\command" Type="string" Value="%s"/>\n' "$2" "$key" \
+        "&quot;[INSTALLDIR]$windowless&quot; ${rest#*|} &quot;%1&quot;"
+      keypath=
+    done
+  done
+  printf '  </Component>\n'
+}
+if [ -n "$windowless" ]; then
+  verbs_component VerbsPerUser HKCU >>"$files"
+  verbs_component VerbsPerMachine HKLM >>"$files"
+fi
 echo '</Include>' >>"$files"
 {
   echo '<?xml version="1.0" encoding="utf-8"?>'
@@ -110,6 +137,10 @@ echo '</Include>' >>"$files"
     echo '    <ComponentRef Id="PerUser"/>'
     echo '    <ComponentRef Id="PerMachine"/>'
   fi
+  if [ -n "$windowless" ]; then
+    echo '    <ComponentRef Id="VerbsPerUser"/>'
+    echo '    <ComponentRef Id="VerbsPerMachine"/>'
+  fi
   echo '  </Feature>'
   echo '</Include>'
 } >"$feature"
@@ -118,11 +149,18 @@ cp "$packaging/cfgcodec.wxs" "$icon" "$stage/"
 (cd "$stage" && wixl --arch x64 -D "Version=$version" -D "Manufacturer=$manufacturer" \
    -D Icon=MAINICON.ico -o package.msi cfgcodec.wxs) >"$stage/wixl.log" 2>&1 ||
   { echo "windows-msi: wixl failed:" >&2; cat "$stage/wixl.log" >&2; exit 1; }
+# condition COMPONENT CONDITION: the component installs only when it holds.
+condition() {
+  msibuild "$stage/package.msi" -q "UPDATE \`Component\` SET \`Condition\` = '$2' WHERE \`Component\` = '$1'" ||
+    { echo "windows-msi: msibuild could not set the condition of $1" >&2; exit 1; }
+}
 if [ -n "$window" ]; then
-  msibuild "$stage/package.msi" \
-    -q "UPDATE \`Component\` SET \`Condition\` = 'NOT ALLUSERS' WHERE \`Component\` = 'PerUser'" \
-    -q "UPDATE \`Component\` SET \`Condition\` = 'ALLUSERS' WHERE \`Component\` = 'PerMachine'" ||
-    { echo "windows-msi: msibuild could not set the components' conditions" >&2; exit 1; }
+  condition PerUser 'NOT ALLUSERS'
+  condition PerMachine ALLUSERS
+fi
+if [ -n "$windowless" ]; then
+  condition VerbsPerUser 'NOT ALLUSERS'
+  condition VerbsPerMachine ALLUSERS
 fi
 
 mkdir -p "$(dirname "$output")"

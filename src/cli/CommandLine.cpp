@@ -87,12 +87,22 @@ CLI::App* AddTransform(CLI::App& app, const char* name, const std::string& descr
   sub->add_flag("--follow-links", request.followLinks,
                 "With -r, read links to files inside the walked folders too (links to folders are "
                 "still skipped); only for trees no one else can write");
+  CLI::Option* beside = sub->add_option("--beside-suffix", request.besideSuffix,
+                  "Write each output beside its input, SUFFIX put before the extension (a.ini with "
+                  "-encoded: a-encoded.ini); a file already at that name is never replaced")
+      ->type_name("SUFFIX")
+      ->excludes(output)
+      ->excludes(outputDir)
+      ->excludes("--in-place")
+      ->excludes("--recursive");
   sub->add_option("-j,--jobs", request.jobs, "Files done at once (default: one per processor)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   sub->add_flag("--quiet", request.quiet, "No progress line on a terminal");
   AddNoSyncOption(*sub, request);
   AddBatchListOptions(*sub, request);
+  // Each input beside itself, one by one: no list, pattern, preview or totals.
+  beside->excludes("--files-from")->excludes("--exclude")->excludes("--dry-run")->excludes("--summary");
   // Required unless --files-from names the inputs: RunCli tells.
   sub->add_option("INPUT", request.inputs,
                   "Input files (folders with -r); - or /dev/stdin reads standard input. Several "
@@ -314,7 +324,22 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     return {std::nullopt, kExitUsage};
   }
 
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  // CLI11 takes a value that starts with '-' for an option of its own, and a
+  // suffix usually starts with one: "--beside-suffix -encoded" is read as
+  // "--beside-suffix=-encoded" (up to a "--", after which all are inputs).
+  std::vector<std::string> joined;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") {
+      joined.insert(joined.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
+    if (args[i] == "--beside-suffix" && i + 1 < args.size()) {
+      joined.push_back("--beside-suffix=" + args[++i]);
+      continue;
+    }
+    joined.push_back(args[i]);
+  }
+  std::vector<std::string> reversed(joined.rbegin(), joined.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::Success& e) {

@@ -31,6 +31,7 @@ struct CliRequest {
   bool followLinks = false;              // --follow-links: links to files in walked folders are read
   std::optional<std::string> outputDir;  // --output-dir DIR
   bool inPlace = false;                  // --in-place
+  std::optional<std::string> besideSuffix;  // --beside-suffix: outputs beside their inputs, never replacing
   bool skipPlain = false;                // decode --skip-plain
   bool skipEncoded = false;              // encode --skip-encoded
   unsigned jobs = 0;                     // -j N; 0: one worker per processor

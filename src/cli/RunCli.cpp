@@ -2,6 +2,7 @@
 #include "cfgcodec/cli/RunCli.h"
 
 #include "Batch.h"
+#include "Beside.h"
 #include "CheckCommand.h"
 #include "CommandLine.h"
 #include "DescriptorNames.h"
@@ -124,11 +125,42 @@ int RunBatchTransform(const CliRequest& request, const CliStreams& streams) {
   return RunBatch(batch, streams.err);
 }
 
+// --beside-suffix: each input to a new file beside it (Beside.h).
+int RunBesideTransform(const CliRequest& request, const CliStreams& streams) {
+  if (const auto problem = BesideSuffixProblem(*request.besideSuffix)) {
+    ReportProblem(streams.err, *problem);
+    return kExitUsage;
+  }
+  BesideRequest beside;
+  bool refused = false;
+  for (const std::string& input : request.inputs) {
+    const ResolvedName name = ResolveInputName(input);
+    if (Refused(name, streams.err)) {
+      refused = true;
+    } else if (name.path == "-") {
+      ReportFailure(streams.err, {kStandardInputName, "has no folder to write beside; give -o OUTPUT"});
+      refused = true;
+    }
+    beside.inputs.push_back(name.path);
+  }
+  if (refused) return kExitUsage;
+  const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
+  if (!key) return kExitUsage;
+  beside.direction = DirectionOf(request);
+  beside.suffix = *request.besideSuffix;
+  beside.skipPlain = request.skipPlain;
+  beside.skipEncoded = request.skipEncoded;
+  beside.key = *key;
+  beside.durability = request.noSync ? Durability::Unflushed : Durability::Durable;
+  return RunBeside(beside, streams.err);
+}
+
 int RunTransform(const CliRequest& request, const CliStreams& streams) {
   if (request.inputs.empty() && !request.filesFrom) {
     ReportProblem(streams.err, "INPUT is required, or --files-from FILE (see cfgcodec --help)");
     return kExitUsage;
   }
+  if (request.besideSuffix) return RunBesideTransform(request, streams);
   // The batch options make a batch of one file too: its rules and its lines.
   const bool listOptions = request.filesFrom || !request.excludes.empty() || request.dryRun || request.summary;
   const bool batch = request.inputs.size() > 1 || request.outputDir || request.inPlace || listOptions ||

@@ -1,7 +1,7 @@
 // The cfgcodec program in what only POSIX systems offer: names with line
 // breaks, FIFOs and devices at the output, links other users planted at an
-// output's name, a terminal on standard output, and a standard output that
-// fails (/dev/full).
+// output's name (and at a --beside-suffix name), a terminal on standard
+// output, and a standard output that fails (/dev/full).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +110,25 @@ TEST(CliPlantedLinks, AreRefusedWithTheirReasonAndNothingIsWritten) {
     EXPECT_EQ(followed.status, 0) << followed.err;
     EXPECT_NE(ReadBytes(target), roots);
   }
+}
+
+// --beside-suffix: a link at the new name, even one to nothing, or a FIFO,
+// takes it; none is followed or replaced and nothing is created through it.
+TEST(CliBeside, LinksAndSpecialFilesAtTheNameAreLeftAlone) {
+  TempDir dir;
+  WriteBytes(dir.file("a.ini"), ToBytes("a=1\n"));
+  WriteBytes(dir.file("b.ini"), ToBytes("b=1\n"));
+  std::filesystem::create_symlink(dir.file("nowhere.ini"), dir.file("a-encoded.ini"));
+  ASSERT_EQ(::mkfifo(dir.file("b-encoded.ini").c_str(), 0600), 0);
+  const RunResult r =
+      RunCfgcodec({"encode", "--beside-suffix", "-encoded", dir.file("a.ini"), dir.file("b.ini")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Lines(r.err).size(), 2u) << r.err;
+  EXPECT_NE(r.err.find(dir.file("a-encoded.ini") + ": already exists"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(dir.file("b-encoded.ini") + ": already exists"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("a-encoded.ini")));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("b-encoded.ini")));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a-encoded.ini", "a.ini", "b-encoded.ini", "b.ini"}));
 }
 
 TEST(CliUsage, EncodeRefusesATerminalButDecodeMayWriteToOne) {

@@ -1,8 +1,9 @@
 // Pieces of the command line tested in-process, on every system: how messages
 // escape names, which paths are descriptor names, changes made one after
 // another to a text streamed in pieces, which merge-driver argument is which,
-// diff's unified diff of two texts, and the batch workers running every index
-// once. The descriptor-backed text stream has a test file per system
+// diff's unified diff of two texts, the batch workers running every index
+// once, the name --beside-suffix writes and the text of cfgcodecw.exe's box.
+// The descriptor-backed text stream has a test file per system
 // (DescriptorStream*Test.cpp).
 #include <gtest/gtest.h>
 
@@ -12,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "Beside.h"
 #include "DescriptorNames.h"
 #include "Diff.h"
 #include "FileText.h"
 #include "MergeDriver.h"
 #include "Messages.h"
+#include "ResultBox.h"
 #include "WorkerPool.h"
 
 using namespace cfgcodec;
@@ -254,6 +257,52 @@ TEST(Workers, RunEveryIndexOnceInEveryRound) {
       EXPECT_EQ(wrong, 0u) << threads << " threads, " << count << " indexes";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct BesideCase {
+  const char* input;
+  const char* beside;
+};
+
+// The suffix goes before the last extension; a name with none, or whose only
+// dot starts it, gets it at the end; the folder part is never touched.
+TEST(BesideName, SuffixBeforeTheLastExtensionOfTheNameOnly) {
+  const BesideCase cases[] = {
+      {"a.ini", "a-encoded.ini"},
+      {"dir/a.cfg", "dir/a-encoded.cfg"},
+      {"a.tar.gz", "a.tar-encoded.gz"},
+      {"notes", "notes-encoded"},
+      {".profile", ".profile-encoded"},
+      {"dir.d/notes", "dir.d/notes-encoded"},
+      {"a.", "a-encoded."},
+  };
+  for (const BesideCase& c : cases) EXPECT_EQ(BesideName(c.input, "-encoded"), c.beside) << c.input;
+}
+
+TEST(BesideName, SuffixesThatWouldLeaveTheFolderAreRefused) {
+  EXPECT_FALSE(BesideSuffixProblem("-encoded"));
+  EXPECT_FALSE(BesideSuffixProblem(".copy"));
+  for (const std::string& bad : std::vector<std::string>{"", "/x", "-a/b", "..\\x", "C:", std::string("a\0b", 3)})
+    EXPECT_TRUE(BesideSuffixProblem(bad)) << Printable(bad);
+}
+
+// No box for a quiet success; a silent failure still gets one; a long text
+// keeps its first thirty lines and counts the rest.
+TEST(ResultBox, TextForEachKindOfRun) {
+  EXPECT_FALSE(ResultBoxText("", 0));
+  EXPECT_EQ(ResultBoxText("a.cfg: sound\n", 0), "a.cfg: sound");
+  EXPECT_EQ(ResultBoxText("cfgcodec: a: one\ncfgcodec: b: two", 1), "cfgcodec: a: one\ncfgcodec: b: two");
+  EXPECT_EQ(ResultBoxText("", 1), "cfgcodec ended with exit status 1 and printed nothing.");
+  std::string thirty, more;
+  for (int i = 1; i <= 30; ++i) thirty += "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(ResultBoxText(thirty, 1), thirty.substr(0, thirty.size() - 1));
+  more = thirty + "line 31\nline 32";
+  EXPECT_EQ(ResultBoxText(more, 1),
+            thirty + "... and 2 more lines: run cfgcodec.exe in a terminal to see them all.");
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #   exactly the zip's files; the uninstall entry in HKCU has what Settings,
 #   Apps and scripts read; one Start-menu shortcut in the user's menu, read
 #   back with IShellLinkW (target, working folder: the install folder); "Open
-#   with" entries for .ini and .cfg; the installed cfgcodec.exe works. The
+#   with" entries for .ini and .cfg; the context-menu entries for .ini and
+#   .cfg, each run from its registered command line on real files with the
+#   boxes and files it leaves (Verbs.sh); the installed cfgcodec.exe works. The
 #   installed window, started from the shortcut's working folder, encodes the
 #   default input placed beside it (a screenshot of that first click is
 #   kept). While it runs, a silent uninstall and a silent reinstall fail with
@@ -15,27 +17,31 @@
 #   entry's QuietUninstallString removes everything it made, and leaves
 #   another program's "Open with" entry alone;
 # - for every user (`/S /AllUsers /D=C:\Tools\cfgcodec`): the same in HKLM and
-#   the all-users Start menu, the shortcut starting in the user's Documents;
-#   uninstalled the same way.
+#   the all-users Start menu, the shortcut starting in the user's Documents,
+#   the context-menu entries in HKLM only; uninstalled the same way.
 #
 # The uninstaller copies itself to %TEMP% and returns at once, so its work is
 # waited for; run as `Uninstall.exe /S _?=FOLDER` it works in place and its
 # exit code is its own.
 #
 # Usage: Installer.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION WINDOW_TEXT_EXE SHELL_LINK_EXE
-#                     VERSION_INFO_EXE SCREENSHOT_DIR
+#                     VERSION_INFO_EXE SCREENSHOT_DIR FAKE_EDITOR_EXE
 set -euo pipefail
 
-[[ $# -eq 8 ]] || {
-  echo "usage: Installer.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION WINDOW_TEXT_EXE SHELL_LINK_EXE VERSION_INFO_EXE SCREENSHOT_DIR" >&2
+[[ $# -eq 9 ]] || {
+  echo "usage: Installer.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION WINDOW_TEXT_EXE SHELL_LINK_EXE VERSION_INFO_EXE SCREENSHOT_DIR FAKE_EDITOR_EXE" >&2
   exit 2
 }
 source_dir=$(realpath "$1") build_dir=$(realpath "$2") version=$4
-helper=$(realpath "$5") link_helper=$(realpath "$6") version_helper=$(realpath "$7") shots=$(realpath -m "$8")
+helper=$(realpath "$5") link_helper=$(realpath "$6") version_helper=$(realpath "$7") shots=$(realpath -m "$8") fake_editor=$(realpath "$9")
 # shellcheck source=WineTest.sh
 source "$(dirname "$0")/WineTest.sh"
 # shellcheck source=WineDisplay.sh
 source "$(dirname "$0")/WineDisplay.sh"
+# shellcheck source=ResultBoxes.sh
+source "$(dirname "$0")/ResultBoxes.sh"
+# shellcheck source=Verbs.sh
+source "$(dirname "$0")/Verbs.sh"
 wine_setup "$3"
 
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\cfgcodec'
@@ -63,6 +69,9 @@ remove_installation() {
     reg_delete "$root\\$application_key"
     reg_delete "$root\\Software\\Classes\\.ini\\OpenWithProgids" /v "$progid"
     reg_delete "$root\\Software\\Classes\\.cfg\\OpenWithProgids" /v "$progid"
+    for ext in .ini .cfg; do
+      for name in "${verb_names[@]}"; do reg_delete "$root\\$verbs_key\\$ext\\shell\\$name"; done
+    done
   done
 }
 cleanup() {
@@ -71,6 +80,7 @@ cleanup() {
     (shot failure) 2>/dev/null || true
   fi
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $windowless_pid ]] && kill "$windowless_pid" 2>/dev/null || true
   if [[ $status -ne 0 ]]; then
     remove_installation
   fi
@@ -186,7 +196,7 @@ expect_installed() {
 gone() {
   [[ ! -e $2 && ! -e $3/cfgcodec.lnk ]] && ! key_exists "$1\\$uninstall_key" && ! key_exists "$1\\$progid_key" &&
     ! key_exists "$1\\$application_key" && ! reg_value "$1\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" &&
-    ! reg_value "$1\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid"
+    ! reg_value "$1\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid" && verbs_gone "$1"
 }
 # uninstall ROOT DIR_W DIR MENU: runs the entry's QuietUninstallString (a
 # quoted program and its arguments) and waits until everything is gone.
@@ -204,9 +214,17 @@ uninstall() {
   expect_value "$other_key" Other.Program "REG_SZ"
 }
 
+# The context-menu entries' boxes and the window need a display.
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+display_start
+
 # --- Per user, silently ------------------------------------------------------
 wine_run "$setup" /S </dev/null >"$work/setup.log" 2>&1 || fail "the installer failed with status $?: $(cat "$work/setup.log")"
 expect_installed HKCU "$user_dir_w" "$user_dir" "$user_menu" "$user_dir_w" ""
+expect_verbs HKCU "$user_dir_w"
+verbs_gone HKLM || fail "a per-user install wrote context-menu entries in HKLM"
+exercise_verbs HKCU "$user_dir_w"
 
 # The installed program runs from there and works.
 shown=$(wine_run "$user_dir_w\\cfgcodec.exe" --version </dev/null 2>"$work/run.log" | tr -d '\r') ||
@@ -216,9 +234,6 @@ shown=$(wine_run "$user_dir_w\\cfgcodec.exe" --version </dev/null 2>"$work/run.l
 if [[ -n $with_window ]]; then
   # The first click: the window started as the shortcut starts it encodes the
   # default input beside it.
-  mkdir -p "$shots"
-  rm -f "$shots"/*.png
-  display_start
   program_w=$user_dir_w\\cfgcodec-gui.exe
   printf '[Board]\r\nName=Per user\r\n' >"$user_dir/MBBIOSConfig.ini"
   start_folder=$(to_unix "$user_dir_w")
@@ -262,6 +277,9 @@ uninstall HKCU "$user_dir_w" "$user_dir" "$user_menu"
 wine_run "$setup" /S /AllUsers "/D=$all_dir_w" </dev/null >"$work/setup.log" 2>&1 ||
   fail "the all-users installer failed with status $?: $(cat "$work/setup.log")"
 expect_installed HKLM "$all_dir_w" "$all_dir" "$all_menu" '%USERPROFILE%\Documents' " /AllUsers"
+expect_verbs HKLM "$all_dir_w"
+verbs_gone HKCU || fail "an all-users install wrote context-menu entries in HKCU"
+exercise_verbs HKLM "$all_dir_w"
 uninstall HKLM "$all_dir_w" "$all_dir" "$all_menu"
 
 echo "installer: 1 passed, 0 failed"

@@ -8,7 +8,9 @@
 # - per user (no ALLUSERS): the lower version, then the build's over it. One
 #   copy in %LOCALAPPDATA%\Programs\cfgcodec holding exactly the zip's files,
 #   one uninstall entry (the build's), the Start-menu shortcut starting the
-#   window in the install folder, "Open with" entries in HKCU only; the
+#   window in the install folder, "Open with" entries and the context-menu
+#   entries in HKCU only, each entry run from its registered command line on
+#   real files with the boxes and files it leaves (Verbs.sh); the
 #   installed cfgcodec.exe works; the lower version again is refused and
 #   changes nothing. The entry's UninstallString, run with /qn,
 #   leaves no file, registry entry or shortcut;
@@ -18,16 +20,24 @@
 # Wine's msiexec keeps every uninstall entry in HKLM, per-user installs too,
 # so the entry is looked for in both roots.
 #
-# Usage: Msi.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION SHELL_LINK_EXE
+# Usage: Msi.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION SHELL_LINK_EXE WINDOW_TEXT_EXE FAKE_EDITOR_EXE
+#               SCREENSHOT_DIR
 set -euo pipefail
 
-[[ $# -eq 5 ]] || {
-  echo "usage: Msi.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION SHELL_LINK_EXE" >&2
+[[ $# -eq 8 ]] || {
+  echo "usage: Msi.sh SOURCE_DIR BUILD_DIR WINEPREFIX VERSION SHELL_LINK_EXE WINDOW_TEXT_EXE FAKE_EDITOR_EXE SCREENSHOT_DIR" >&2
   exit 2
 }
 source_dir=$(realpath "$1") build_dir=$(realpath "$2") version=$4 link_helper=$(realpath "$5")
+helper=$(realpath "$6") fake_editor=$(realpath "$7") shots=$(realpath -m "$8")
 # shellcheck source=WineTest.sh
 source "$(dirname "$0")/WineTest.sh"
+# shellcheck source=WineDisplay.sh
+source "$(dirname "$0")/WineDisplay.sh"
+# shellcheck source=ResultBoxes.sh
+source "$(dirname "$0")/ResultBoxes.sh"
+# shellcheck source=Verbs.sh
+source "$(dirname "$0")/Verbs.sh"
 wine_setup "$3"
 
 uninstall_roots=('HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
@@ -39,7 +49,7 @@ all_dir_w='C:\Program Files\cfgcodec'
 all_dir=$WINEPREFIX/drive_c/Program\ Files/cfgcodec
 all_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
 work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-msi-XXXXXX")
-user_dir="" user_menu=""
+user_dir="" user_menu="" xvfb_pid=""
 
 msi_w() { unix_to_windows "$work/$1"; }
 # Whatever happens, leave the prefix without an installation of ours.
@@ -55,7 +65,12 @@ remove_installation() {
 }
 cleanup() {
   status=$?
+  if [[ $status -ne 0 && -n $xvfb_pid ]]; then
+    (shot failure) 2>/dev/null || true
+  fi
+  [[ -n $windowless_pid ]] && kill "$windowless_pid" 2>/dev/null || true
   [[ $status -ne 0 ]] && remove_installation
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
   wine_leave
   rm -rf "$work"
   exit "$status"
@@ -180,7 +195,7 @@ expect_installed() {
 gone() {
   [[ ! -e $2 && ! -e $3/cfgcodec.lnk && -z $(entries) ]] && ! key_exists "$1\\$progid_key" &&
     ! key_exists "$1\\$application_key" && ! reg_value "$1\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" &&
-    ! reg_value "$1\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid"
+    ! reg_value "$1\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid" && verbs_gone "$1"
 }
 # uninstall ROOT DIR MENU: runs the entry's UninstallString (msiexec /X{code})
 # silently and checks that everything is gone.
@@ -197,12 +212,20 @@ install() {
     fail "msiexec /i $1 ${*:2} failed with status $?: $(cat "$work/install.log")"
 }
 
+# The context-menu entries' boxes need a display.
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+display_start
+
 # --- Per user: the lower version, then the build's over it --------------------
 install old.msi
 [[ -f $user_dir/cfgcodec.exe ]] || fail "the lower version did not install into $user_dir"
 install new.msi
 # Windows Installer writes a folder with its closing backslash.
 expect_installed HKCU "$user_dir_w" "$user_dir" "$user_menu" "$user_dir_w\\"
+expect_verbs HKCU "$user_dir_w"
+verbs_gone HKLM || fail "a per-user install wrote context-menu entries in HKLM"
+exercise_verbs HKCU "$user_dir_w"
 # The lower version over it is refused and changes nothing.
 before=$( (cd "$user_dir" && sha256sum -- * && stat -c '%n %Y' -- *); entries)
 status=0
@@ -215,6 +238,9 @@ uninstall HKCU "$user_dir" "$user_menu"
 # --- For every user -------------------------------------------------------------
 install new.msi ALLUSERS=1
 expect_installed HKLM "$all_dir_w" "$all_dir" "$all_menu" ""
+expect_verbs HKLM "$all_dir_w"
+verbs_gone HKCU || fail "an all-users install wrote context-menu entries in HKCU"
+exercise_verbs HKLM "$all_dir_w"
 uninstall HKLM "$all_dir" "$all_menu"
 
 echo "msi: 1 passed, 0 failed"

@@ -92,6 +92,7 @@ for f in "${signed_files[@]}"; do
   grep -q "cfgcodec test signer" "$work/verify.log" || fail "$(basename "$f") is not signed by the test certificate"
 done
 [[ ${#signed_files[@]} -ge 3 ]] || fail "the zip holds no programs"
+[[ -f $zipped/cfgcodecw.exe ]] || fail "the signed zip has no cfgcodecw.exe"
 echo "signing: ${#signed_files[@]} files verified"
 
 wine_join "$source_dir/scripts/windows/wine-session.sh"

@@ -79,3 +79,19 @@ click() {
   [[ -n $window ]] || fail "no X window for \"$1\" to click"
   xdotool mousemove --window "$window" "$2" "$3" click 1
 }
+
+# activate TITLE: makes window TITLE the one keys go to, and waits until it is.
+# Wine hands every key to the focus of its foreground window, whichever X
+# window the key arrived at; the X input focus on a window makes it foreground.
+# The pointer goes there too: without a window manager X sends keys to the
+# window under the pointer.
+is_foreground() {
+  tree "$1" | awk -F'\t' '$1 == "foreground" && $2 == 1 { ok = 1 } END { exit !ok }'
+}
+activate() {
+  local window
+  window=$(x_window "$1")
+  [[ -n $window ]] || fail "no X window for \"$1\""
+  xdotool mousemove --window "$window" 5 5 windowfocus "$window"
+  wait_until 10 is_foreground "$1" || fail "\"$1\" did not become the foreground window"
+}

@@ -1,0 +1,88 @@
+// encode and decode --beside-suffix: the name beside the input and a write
+// that never replaces anything.
+#include "Beside.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Batch.h"
+#include "ExitStatus.h"
+#include "Messages.h"
+#include "Transfer.h"
+#include "cfgcodec/file/OutputFile.h"
+#include "cfgcodec/file/StreamCodec.h"
+#include "cfgcodec/platform/FilesystemPaths.h"
+#include "cfgcodec/platform/Paths.h"
+
+namespace cfgcodec {
+
+namespace {
+
+constexpr char kNameTaken[] = "already exists; not replaced (move it away or rename it first)";
+
+// Whether anything at all stands at `path`: a file, a folder, or a link,
+// even one to nothing (which a write could otherwise follow).
+bool NameTaken(const std::string& path, std::error_code& error) {
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(platform::PathFromNarrow(path), error);
+  if (error == std::errc::no_such_file_or_directory) error.clear();
+  return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+// One input to its new neighbour. The new file is put in place only if its
+// name is still free: the commit expects nothing there, and a file that
+// appeared meanwhile is left as it is.
+std::optional<CliFailure> WriteBeside(const BesideRequest& request, const std::string& input,
+                                      const std::string& output) {
+  InputFile file;
+  CodecResult r = OpenCodecInput(input.c_str(), file);
+  if (!r.ok()) return FileFailure(r, input, output);
+  std::error_code error;
+  if (NameTaken(output, error)) return CliFailure{OutputDisplayName(output), kNameTaken};
+  if (error) return CliFailure{OutputDisplayName(output), "cannot tell whether it exists: " + error.message()};
+
+  ReplacingFile replacing;
+  r = WriteDescriptorToFile(request.direction, file.handle.get(), output.c_str(), request.key, file.size,
+                            file.permissions, OutputRole::NamedOutput, request.durability, replacing);
+  if (r.ok()) {
+    replacing.Expect({});  // nothing stands at the name
+    r = CommitOutput(replacing, &file.handle);
+  }
+  if (r.ok()) return std::nullopt;
+  if (r.status == CodecStatus::OutputChanged) return CliFailure{OutputDisplayName(output), kNameTaken};
+  return FileFailure(r, input, output);
+}
+
+}  // namespace
+
+std::optional<std::string> BesideSuffixProblem(const std::string& suffix) {
+  if (suffix.empty()) return "--beside-suffix: the suffix is empty; the output would replace its input";
+  if (suffix.find_first_of("/\\:") != std::string::npos || suffix.find('\0') != std::string::npos)
+    return "--beside-suffix: the suffix '" + Printable(suffix) +
+           "' holds a / \\ or :, which would put the output elsewhere than beside its input";
+  return std::nullopt;
+}
+
+std::string BesideName(const std::string& input, const std::string& suffix) {
+  const std::string_view name = platform::NamePart(input);
+  const std::size_t nameAt = input.size() - name.size();
+  const std::size_t dot = name.rfind('.');
+  const std::size_t at = dot == std::string_view::npos || dot == 0 ? input.size() : nameAt + dot;
+  std::string beside = input;
+  beside.insert(at, suffix);
+  return beside;
+}
+
+int RunBeside(const BesideRequest& request, std::ostream& err) {
+  bool failed = false;
+  for (const std::string& input : request.inputs) {
+    if (LeftAlone(request.direction, request.skipPlain, request.skipEncoded, input)) continue;
+    if (const auto failure = WriteBeside(request, input, BesideName(input, request.suffix))) {
+      ReportFailure(err, *failure);
+      failed = true;
+    }
+  }
+  return failed ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace cfgcodec

@@ -72,6 +72,28 @@ Direction DirectionOf(const CliRequest& request) {
   return request.command == Command::Encode ? Direction::Encode : Direction::Decode;
 }
 
+
+// The inputs of a call that writes a file for each of them, each name settled
+// as an input (descriptor names, refused names); standard input has no place
+// among them, for the reason given. Then the key. Nothing when any was
+// refused, each with its line.
+std::optional<std::uint32_t> ResolveInputsAndKey(const CliRequest& request, const char* standardInputReason,
+                                                 std::ostream& err, std::vector<std::string>& inputs) {
+  bool refused = false;
+  for (const std::string& input : request.inputs) {
+    const ResolvedName name = ResolveInputName(input);
+    if (Refused(name, err)) {
+      refused = true;
+    } else if (name.path == "-") {
+      ReportFailure(err, {kStandardInputName, standardInputReason});
+      refused = true;
+    }
+    inputs.push_back(name.path);
+  }
+  if (refused) return std::nullopt;
+  return ResolveKey(request, err);
+}
+
 // Several inputs, a walked folder, --output-dir or --in-place. What cannot
 // work is refused before anything is read.
 int RunBatchTransform(const CliRequest& request, const CliStreams& streams) {
@@ -86,20 +108,9 @@ int RunBatchTransform(const CliRequest& request, const CliStreams& streams) {
     return kExitUsage;
   }
   BatchRequest batch;
-  bool refused = false;
-  for (const std::string& input : request.inputs) {
-    const ResolvedName name = ResolveInputName(input);
-    if (Refused(name, streams.err)) {
-      refused = true;
-    } else if (name.path == "-") {
-      ReportFailure(streams.err, {kStandardInputName, "cannot be one of several inputs, nor go to --output-dir "
-                                                      "or --in-place; give -o OUTPUT"});
-      refused = true;
-    }
-    batch.inputs.push_back(name.path);
-  }
-  if (refused) return kExitUsage;
-  const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
+  const std::optional<std::uint32_t> key = ResolveInputsAndKey(
+      request, "cannot be one of several inputs, nor go to --output-dir or --in-place; give -o OUTPUT", streams.err,
+      batch.inputs);
   if (!key) return kExitUsage;
   if (request.filesFrom) {
     if (const auto failure = ReadFileList(*request.filesFrom, request.nullSeparated, streams.dataIn, batch.listed)) {
@@ -132,19 +143,8 @@ int RunBesideTransform(const CliRequest& request, const CliStreams& streams) {
     return kExitUsage;
   }
   BesideRequest beside;
-  bool refused = false;
-  for (const std::string& input : request.inputs) {
-    const ResolvedName name = ResolveInputName(input);
-    if (Refused(name, streams.err)) {
-      refused = true;
-    } else if (name.path == "-") {
-      ReportFailure(streams.err, {kStandardInputName, "has no folder to write beside; give -o OUTPUT"});
-      refused = true;
-    }
-    beside.inputs.push_back(name.path);
-  }
-  if (refused) return kExitUsage;
-  const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
+  const std::optional<std::uint32_t> key =
+      ResolveInputsAndKey(request, "has no folder to write beside; give -o OUTPUT", streams.err, beside.inputs);
   if (!key) return kExitUsage;
   beside.direction = DirectionOf(request);
   beside.suffix = *request.besideSuffix;

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Refreshes the README's pictures of the window from the end-to-end tests'
 # own screenshots: the Qt window's test on Xvfb (app_end_to_end_xvfb, in the
-# plain build) and the Win32 window's test under Wine (app_window_wine, in the
-# Windows build). Each test saves whole screens; the window is cut out of them
+# plain build), and the Win32 window's test and cfgcodecw.exe's test under Wine
+# (app_window_wine, app_windowless_wine, in the Windows build). Each test saves whole screens; the window is cut out of them
 # (the black screen around it cropped away) so the committed
 # files stay small.
 #
@@ -31,8 +31,11 @@ crop "$build/tests/app/qt/screenshots/dropped.png" "$docs/window-linux.png"
 # The Win32 window: the screen after its first Encoder click.
 sh "$here/windows/wine-session.sh" start --wineprefix="$prefix" || fail "Wine did not start"
 status=0
-(cd "$windows_build" && ctest -R '^app_window_wine$' --no-tests=error --output-on-failure) || status=$?
+(cd "$windows_build" && ctest -R '^app_window(less)?_wine$' --no-tests=error --output-on-failure) || status=$?
 sh "$here/windows/wine-session.sh" stop --wineprefix="$prefix"
-[ $status = 0 ] || fail "the Win32 window's end-to-end test failed"
+[ $status = 0 ] || fail "the Wine end-to-end tests failed"
 set -- "$windows_build"/tests/app/win32/screenshots/*-encoder.png
 crop "$1" "$docs/window-windows.png"
+
+# cfgcodecw.exe's box after a check from Explorer's right-click menu.
+crop "$windows_build/tests/app/win32/screenshots-windowless/01-check-box.png" "$docs/cfgcodecw-check.png"

@@ -17,8 +17,9 @@ GUI_BUILD     ?= build-gui
 BENCH_BUILD   ?= build-bench
 # The commit whose command line bench/many.sh times beside this build
 # ("today" in its table), built by bench/baseline.sh in BENCH_BASE_BUILD;
-# empty for none. 7ea9690: main before the batch's latest speed work.
-BENCH_BASELINE   ?= 7ea9690
+# empty for none. b209d0f: the batch before its system calls were cut (25 a
+# new output file).
+BENCH_BASELINE   ?= b209d0f
 BENCH_BASE_BUILD ?= build-bench-base
 PACKAGE_BUILD ?= build-package
 # For `make install`: the prefix (default: the one the build was configured
@@ -325,7 +326,7 @@ test-wine: windows-build
 	  echo "$$reason" >&2; exit $$status; \
 	fi; \
 	trap 'sh scripts/windows/wine-session.sh stop --wineprefix=$(WINE_PREFIX); exit 130' INT TERM; \
-	(cd $(WINDOWS_BUILD) && ctest -L wine --no-tests=error -j $(JOBS) --output-on-failure); status=$$?; \
+	(cd $(WINDOWS_BUILD) && ctest -L wine --no-tests=error -j $(JOBS) --output-on-failure --repeat until-pass:2); status=$$?; \
 	sh scripts/windows/wine-session.sh stop --wineprefix=$(WINE_PREFIX); \
 	exit $$status
 

@@ -69,9 +69,7 @@ remove_installation() {
     reg_delete "$root\\$application_key"
     reg_delete "$root\\Software\\Classes\\.ini\\OpenWithProgids" /v "$progid"
     reg_delete "$root\\Software\\Classes\\.cfg\\OpenWithProgids" /v "$progid"
-    for ext in .ini .cfg; do
-      for name in "${verb_names[@]}"; do reg_delete "$root\\$verbs_key\\$ext\\shell\\$name"; done
-    done
+    remove_verbs "$root"
   done
 }
 cleanup() {
@@ -102,7 +100,8 @@ user_menu=$(to_unix "$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu
 all_dir_w='C:\Tools\cfgcodec'
 [[ -n $user_dir && -n $user_menu ]] || fail "cannot find the user's folders in the prefix"
 # A run that was killed may have left its installation behind.
-if [[ -e $user_dir || -e $all_dir ]] || key_exists "HKCU\\$uninstall_key" || key_exists "HKLM\\$uninstall_key"; then
+if [[ -e $user_dir || -e $all_dir ]] || key_exists "HKCU\\$uninstall_key" || key_exists "HKLM\\$uninstall_key" ||
+  ! verbs_gone HKCU || ! verbs_gone HKLM; then
   echo "note: removing an installation left by an earlier run"
   remove_installation
 fi

@@ -61,6 +61,8 @@ remove_installation() {
   done
   [[ -n $user_dir ]] && rm -rf "$user_dir" "$user_menu/cfgcodec.lnk"
   rm -rf "$all_dir" "$all_menu/cfgcodec.lnk"
+  remove_verbs HKCU
+  remove_verbs HKLM
   return 0
 }
 cleanup() {
@@ -93,7 +95,7 @@ user_dir=$(to_unix "$user_dir_w")
 user_menu=$(to_unix "$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs")
 [[ -n $user_dir && -n $user_menu ]] || fail "cannot find the user's folders in the prefix"
 # A run that was killed may have left its installation behind.
-if [[ -e $user_dir || -e $all_dir || -n $(entries) ]]; then
+if [[ -e $user_dir || -e $all_dir || -n $(entries) ]] || ! verbs_gone HKCU || ! verbs_gone HKLM; then
   echo "note: removing an installation left by an earlier run"
   for key in $(entries | sed -n 's/.*\\\({[0-9A-F-]*}\)$/\1/p'); do
     wine_run msiexec /x "$key" /qn </dev/null >/dev/null 2>&1 || true

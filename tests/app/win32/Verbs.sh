@@ -35,6 +35,37 @@ verbs_gone() {
   done
 }
 
+# remove_verbs ROOT: after a failed or killed run, our entries gone from ROOT,
+# and the keys above them too when nothing else is left in them, so that the
+# next run (this test's or another installer test's) starts clean.
+remove_verbs() {
+  local ext name
+  for ext in .ini .cfg; do
+    for name in "${verb_names[@]}"; do
+      wine_run reg delete "$1\\$verbs_key\\$ext\\shell\\$name" /f </dev/null >/dev/null 2>&1 || true
+    done
+    delete_key_if_empty "$1\\$verbs_key\\$ext\\shell"
+    delete_key_if_empty "$1\\$verbs_key\\$ext"
+  done
+  return 0
+}
+
+# delete_key_if_empty KEY (HKCU\... or HKLM\...): deleted when `reg query`
+# lists nothing in it but its own name and an unset default value. Wine's reg
+# names the key by its long root name, and each subkey on a line of its own.
+delete_key_if_empty() {
+  local listing own=$1
+  key_exists "$1" || return 0
+  own=${own/#HKCU\\/HKEY_CURRENT_USER\\}
+  own=${own/#HKLM\\/HKEY_LOCAL_MACHINE\\}
+  listing=$(wine_run reg query "$1" </dev/null 2>/dev/null | tr -d '\r') || return 0
+  if own=$own awk 'tolower($0) == tolower(ENVIRON["own"]) || /^ *$/ || /^    \(Default\)    REG_SZ *$/ { next }
+                   { found = 1 } END { exit found }' <<<"$listing"; then
+    wine_run reg delete "$1" /f </dev/null >/dev/null 2>&1 || true
+  fi
+  return 0
+}
+
 # run_verb ROOT EXT VERB FILE [ENV ARGUMENTS...]: starts the entry's command
 # line as the registry has it, FILE (a Linux path) for %1, with ENV's
 # arguments in its environment (see windowless_start).

@@ -72,7 +72,7 @@ class Batch {
 
   void Run() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    unsigned workers = request_.jobs != 0 ? request_.jobs : cores;
+    unsigned workers = request_.jobs != 0 ? request_.jobs : std::min(cores, kDefaultMostWorkers);
     // Each file of a group holds up to two descriptors until its commit (the
     // new file, and the old one for an in-place commit); each worker up to
     // four while it writes. A few stay for the standard streams and the rest,
@@ -104,6 +104,13 @@ class Batch {
   }
 
  private:
+  // Without -j, no more workers than this. Past three, creating and linking
+  // small files mostly waits on the file system's shared locks, spinning in
+  // the kernel: 10,000 files of 4 KiB into one folder (ext4, 8 cores) took
+  // 236 ms with 3 workers and 185 ms with 8, but 505 ms of kernel time
+  // against 989 ms (cp -r: 313 ms, 278 ms of it in the kernel); over 20
+  // folders of 100, 46 ms and 87 ms kernel with 3, 36 ms and 121 ms with 8.
+  static constexpr unsigned kDefaultMostWorkers = 3;
   // Past a few thousand files a group saves no more journal commits.
   static constexpr std::size_t kMaxGroup = 4096;
   // Flushes of new files overlap in the disk's queue and the journal's

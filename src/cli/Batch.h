@@ -23,7 +23,7 @@ struct BatchRequest {
   bool inPlace = false;                  // otherwise: each input replaced by its result
   bool skipPlain = false;                // decode: a file that is not encoded is left alone
   bool skipEncoded = false;              // encode: a sound encoded file is left alone
-  unsigned jobs = 0;                     // workers; 0: one per processor
+  unsigned jobs = 0;                     // workers; 0: one per processor, at most 3
   bool progress = false;                 // a progress line on `err` (a terminal)
   Durability durability = Durability::Durable;
   std::uint32_t key = 0;

@@ -95,7 +95,7 @@ CLI::App* AddTransform(CLI::App& app, const char* name, const std::string& descr
       ->excludes(outputDir)
       ->excludes("--in-place")
       ->excludes("--recursive");
-  sub->add_option("-j,--jobs", request.jobs, "Files done at once (default: one per processor)")
+  sub->add_option("-j,--jobs", request.jobs, "Files done at once (default: one per processor, at most 3)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   sub->add_flag("--quiet", request.quiet, "No progress line on a terminal");

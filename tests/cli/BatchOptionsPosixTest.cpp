@@ -54,6 +54,46 @@ TEST(CliBatchFilesFromLinks, ListedNamesCountAsWalked) {
   EXPECT_EQ(ReadBytes(dir.file("out2/in/link.ini")), LibraryEncode(kPlain, BuiltInScrambleKey()));
 }
 
+// Names that would do something if any of them reached a shell or a format
+// string: listed with -0 and written beside themselves, each is a name and
+// nothing else, and nothing runs.
+TEST(CliBatchHostileNames, ListedAndBesideNamesAreOnlyNames) {
+  const std::vector<std::string> names = {"$(touch ran).ini", "`touch ran`.ini", "q'uo\"te.ini", "%s%n%x.ini",
+                                          "-o.ini", "new\nline.ini", "semi;touch ran.ini"};
+  TempDir dir;
+  fs::create_directory(dir.path() / "in");
+  std::string list;
+  for (const std::string& name : names) {
+    WriteBytes(dir.file("in/" + name), kPlain);
+    list += "in/" + name + '\0';
+  }
+  RunOptions here;
+  here.workingFolder = dir.path().string();
+  here.input = ToBytes(list);
+  RunResult r = RunCfgcodec({"encode", "--files-from", "-", "-0", "--output-dir", "out"}, here);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> beside{"encode", "--beside-suffix", "-encoded", "--"};
+  for (const std::string& name : names) beside.push_back("in/" + name);
+  r = RunCfgcodec(beside, here);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const Bytes encoded = LibraryEncode(kPlain, BuiltInScrambleKey());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadBytes(dir.file("out/in/" + name)), encoded);
+    const std::string stem = name.substr(0, name.size() - 4);
+    EXPECT_EQ(ReadBytes(dir.file("in/" + stem + "-encoded.ini")), encoded);
+  }
+  std::size_t entries = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    EXPECT_NE(entry.path().filename(), "ran") << "a name ran as a command";
+    ++entries;
+  }
+  // in/ with the inputs and their copies beside them; out/ and out/in/ with the
+  // outputs.
+  EXPECT_EQ(entries, 1 + 2 * names.size() + 2 + names.size());
+}
+
 TEST(CliBatchExcludeTree, AnExcludedFolderIsNotEvenRead) {
   TempDir dir;
   fs::create_directories(dir.path() / "in" / "private");

@@ -45,9 +45,6 @@ source "$(dirname "$0")/Verbs.sh"
 wine_setup "$3"
 
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\cfgcodec'
-progid=cfgcodec.ConfigFile
-progid_key="Software\\Classes\\$progid"
-application_key='Software\Classes\Applications\cfgcodec-gui.exe'
 # Another program's "Open with" entry that the uninstaller must leave.
 other_key='HKCU\Software\Classes\.cfg\OpenWithProgids'
 
@@ -110,17 +107,8 @@ wine_run reg add "$other_key" /v Other.Program /t REG_SZ /d "" /f </dev/null >/d
   fail "cannot add another program's Open-with entry"
 
 # --- Package the build folder -----------------------------------------------
-name=cfgcodec-$version-windows-x86_64
-setup=$work/$name-setup.exe
-sh "$source_dir/scripts/windows/windows-package.sh" "$build_dir" "$work/$name.zip" \
-  "$source_dir/packaging/windows/README.txt" "$source_dir/LICENSE" "$setup" >"$work/package.log" 2>&1 ||
-  fail "packaging failed: $(cat "$work/package.log")"
-mkdir "$work/zip"
-(cd "$work/zip" && unzip -q "../$name.zip") || fail "the zip does not unpack"
-zipped=$work/zip/$name
-[[ -f $zipped/cfgcodec.exe ]] || fail "the zip has no cfgcodec.exe"
-with_window=""
-[[ -f $zipped/cfgcodec-gui.exe ]] && with_window=yes
+setup=$work/cfgcodec-$version-windows-x86_64-setup.exe
+package_unpacked "$setup" ""
 # The Windows readme and the licence, with Windows line ends.
 grep -q '^cfgcodec for Windows' "$zipped/README.txt" || fail "README.txt is not the Windows readme"
 grep -q 'apt-get\|make ' "$zipped/README.txt" && fail "README.txt speaks of Linux commands"
@@ -171,18 +159,8 @@ expect_installed() {
   [[ ! -e $menu/cfgcodec ]] || fail "a Start-menu folder cfgcodec: $(ls -A "$menu/cfgcodec")"
   find "$menu" -iname 'uninstall*' | grep -q . && fail "an uninstall shortcut in the Start menu"
   if [[ -n $with_window ]]; then
-    local link
-    link=$(wine_run "$link_helper" "$(unix_to_windows "$menu/cfgcodec.lnk")" </dev/null 2>&1 | tr -d '\r') ||
-      fail "no readable Start-menu shortcut: $link"
-    grep -Fxq "target	$dir_w\\cfgcodec-gui.exe" <<<"$link" || fail "the shortcut does not start the window: $link"
-    grep -Fxq "folder	$folder" <<<"$link" || fail "the shortcut's working folder is not $folder: $link"
-
-    # "Open with" for .ini and .cfg, never the default program.
-    local command="REG_SZ \"$dir_w\\cfgcodec-gui.exe\" \"%1\""
-    expect_value "$root\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" "REG_SZ"
-    expect_value "$root\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid" "REG_SZ"
-    expect_value "$root\\$progid_key\\shell\\open\\command" "(Default)" "$command"
-    expect_value "$root\\$application_key\\shell\\open\\command" "(Default)" "$command"
+    # The shortcut, and "Open with" for .ini and .cfg, never the default program.
+    expect_window_entries "$root" "$dir_w" "$menu" "$folder"
     local ext
     for ext in .ini .cfg; do
       ! reg_value "$root\\Software\\Classes\\$ext" "(Default)" | grep -qi cfgcodec ||

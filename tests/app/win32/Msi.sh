@@ -42,9 +42,6 @@ wine_setup "$3"
 
 uninstall_roots=('HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
                  'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall')
-progid=cfgcodec.ConfigFile
-progid_key="Software\\Classes\\$progid"
-application_key='Software\Classes\Applications\cfgcodec-gui.exe'
 all_dir_w='C:\Program Files\cfgcodec'
 all_dir=$WINEPREFIX/drive_c/Program\ Files/cfgcodec
 all_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
@@ -105,16 +102,7 @@ if [[ -e $user_dir || -e $all_dir || -n $(entries) ]] || ! verbs_gone HKCU || ! 
 fi
 
 # --- Package the build folder, and a lower version of it ----------------------
-name=cfgcodec-$version-windows-x86_64
-sh "$source_dir/scripts/windows/windows-package.sh" "$build_dir" "$work/$name.zip" \
-  "$source_dir/packaging/windows/README.txt" "$source_dir/LICENSE" "" "$work/new.msi" >"$work/package.log" 2>&1 ||
-  fail "packaging failed: $(cat "$work/package.log")"
-mkdir "$work/zip"
-(cd "$work/zip" && unzip -q "../$name.zip") || fail "the zip does not unpack"
-zipped=$work/zip/$name
-[[ -f $zipped/cfgcodec.exe ]] || fail "the zip has no cfgcodec.exe"
-with_window=""
-[[ -f $zipped/cfgcodec-gui.exe ]] && with_window=yes
+package_unpacked "" "$work/new.msi"
 sh "$source_dir/scripts/windows/windows-msi.sh" "$zipped" "$work/old.msi" 0.9.0 >"$work/package.log" 2>&1 ||
   fail "the lower version's package failed: $(cat "$work/package.log")"
 new_code=$(product_code new.msi) old_code=$(product_code old.msi)
@@ -176,17 +164,7 @@ expect_installed() {
   [[ $shown == "cfgcodec $version" ]] || fail "the installed cfgcodec.exe says \"$shown\""
 
   if [[ -n $with_window ]]; then
-    local link
-    link=$(wine_run "$link_helper" "$(unix_to_windows "$menu/cfgcodec.lnk")" </dev/null 2>&1 | tr -d '\r') ||
-      fail "no readable Start-menu shortcut: $link"
-    grep -Fxq "target	$dir_w\\cfgcodec-gui.exe" <<<"$link" || fail "the shortcut does not start the window: $link"
-    grep -Fxq "folder	$folder" <<<"$link" || fail "the shortcut's working folder is not \"$folder\": $link"
-
-    local command="REG_SZ \"$dir_w\\cfgcodec-gui.exe\" \"%1\""
-    expect_value "$root\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" "REG_SZ"
-    expect_value "$root\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid" "REG_SZ"
-    expect_value "$root\\$progid_key\\shell\\open\\command" "(Default)" "$command"
-    expect_value "$root\\$application_key\\shell\\open\\command" "(Default)" "$command"
+    expect_window_entries "$root" "$dir_w" "$menu" "$folder"
     ! key_exists "$other\\$progid_key" || fail "the file type is in $other too"
     ! reg_value "$other\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" >/dev/null ||
       fail "the Open-with entry is in $other too"

@@ -90,3 +90,44 @@ expect_value() {
 }
 windows_variable() { wine_run cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r'; }
 to_unix() { wine_run winepath -u "$1" </dev/null 2>/dev/null | tr -d '\r' | sed 's:/$::'; }
+
+# --- The setup's and the MSI's tests ------------------------------------------
+# What both register for the window: its file type and its Open-with entry.
+progid=cfgcodec.ConfigFile
+progid_key="Software\\Classes\\$progid"
+application_key='Software\Classes\Applications\cfgcodec-gui.exe'
+
+# package_unpacked SETUP MSI: the build folder ($build_dir) packaged by
+# windows-package.sh as the zip, and as SETUP and MSI unless empty, and the zip
+# unpacked in $work/zip. Sets name, zipped (the unpacked folder) and
+# with_window (yes when the window program is in it).
+package_unpacked() {
+  name=cfgcodec-$version-windows-x86_64
+  sh "$source_dir/scripts/windows/windows-package.sh" "$build_dir" "$work/$name.zip" \
+    "$source_dir/packaging/windows/README.txt" "$source_dir/LICENSE" "$1" ${2:+"$2"} >"$work/package.log" 2>&1 ||
+    fail "packaging failed: $(cat "$work/package.log")"
+  mkdir "$work/zip"
+  (cd "$work/zip" && unzip -q "../$name.zip") || fail "the zip does not unpack"
+  zipped=$work/zip/$name
+  [[ -f $zipped/cfgcodec.exe ]] || fail "the zip has no cfgcodec.exe"
+  with_window=""
+  [[ -f $zipped/cfgcodec-gui.exe ]] && with_window=yes
+  return 0
+}
+
+# expect_window_entries ROOT DIR_W MENU FOLDER: the Start-menu shortcut in MENU
+# starts DIR_W's window in FOLDER (read by $link_helper), and .ini and .cfg
+# have its Open-with entries in ROOT.
+expect_window_entries() {
+  local root=$1 dir_w=$2 menu=$3 folder=$4 link
+  link=$(wine_run "$link_helper" "$(unix_to_windows "$menu/cfgcodec.lnk")" </dev/null 2>&1 | tr -d '\r') ||
+    fail "no readable Start-menu shortcut: $link"
+  grep -Fxq "target	$dir_w\\cfgcodec-gui.exe" <<<"$link" || fail "the shortcut does not start the window: $link"
+  grep -Fxq "folder	$folder" <<<"$link" || fail "the shortcut's working folder is not \"$folder\": $link"
+
+  local command="REG_SZ \"$dir_w\\cfgcodec-gui.exe\" \"%1\""
+  expect_value "$root\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" "REG_SZ"
+  expect_value "$root\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid" "REG_SZ"
+  expect_value "$root\\$progid_key\\shell\\open\\command" "(Default)" "$command"
+  expect_value "$root\\$application_key\\shell\\open\\command" "(Default)" "$command"
+}

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "JsonText.h"
+
 namespace cfgcodec {
 
 namespace {
@@ -19,27 +21,6 @@ const char* StateName(const CheckOutcome& outcome) {
   return "error";
 }
 
-bool IsValidUtf8(const std::string& text) {
-  try {
-    (void)nlohmann::json(text).dump();
-    return true;
-  } catch (const nlohmann::json::type_error&) {
-    return false;
-  }
-}
-
-std::string Hex(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex.push_back(kDigits[byte >> 4]);
-    hex.push_back(kDigits[byte & 0xF]);
-  }
-  return hex;
-}
-
 }  // namespace
 
 std::string PlainCheckLine(const std::string& path, const CheckOutcome& outcome) {
@@ -50,8 +31,7 @@ std::string PlainCheckLine(const std::string& path, const CheckOutcome& outcome)
 std::string JsonCheckLine(const std::string& path, const CheckOutcome& outcome) {
   // Keys in the order people read them.
   nlohmann::ordered_json line;
-  line["path"] = path;
-  if (!IsValidUtf8(path)) line["path_hex"] = Hex(path);
+  PutText(line, "path", path);
   line["state"] = StateName(outcome);
   if (outcome.size) line["size"] = *outcome.size;
   // The reason may quote a system message in the locale's encoding.

@@ -12,6 +12,7 @@
 
 #include "ExitStatus.h"
 #include "FileText.h"
+#include "JsonText.h"
 #include "MemoryGuard.h"
 #include "Messages.h"
 #include "cfgcodec/ini/IniText.h"
@@ -102,27 +103,43 @@ const char* OpName(SettingDifference::Op op) {
   return "change";
 }
 
-// Streamed piece by piece: GCC 12 at -O3 with fortified headers warns
-// wrongly (-Wrestrict) on "[" + std::string here.
-void PrintSettingsLine(const SettingDifference& d, std::ostream& out) {
-  const char mark = d.op == SettingDifference::Op::Add ? '+' : d.op == SettingDifference::Op::Remove ? '-' : '~';
-  out << mark << '[' << Printable(d.section) << "] " << Printable(d.key);
+// Names and values escaped with their backslashes doubled, so that no two
+// differ only in how they show. Appended piece by piece: GCC 12 at -O3 with
+// fortified headers warns wrongly (-Wrestrict) on "[" + std::string here.
+void AppendSettingsLine(const SettingDifference& d, std::string& out) {
+  out += d.op == SettingDifference::Op::Add ? '+' : d.op == SettingDifference::Op::Remove ? '-' : '~';
+  out += '[';
+  out += PrintableExactly(d.section);
+  out += "] ";
+  out += PrintableExactly(d.key);
   switch (d.op) {
-    case SettingDifference::Op::Add: out << '=' << Printable(d.after) << '\n'; return;
-    case SettingDifference::Op::Remove: out << '=' << Printable(d.before) << '\n'; return;
-    case SettingDifference::Op::Change: out << ": " << Printable(d.before) << " -> " << Printable(d.after) << '\n'; return;
+    case SettingDifference::Op::Add: out += '=' + PrintableExactly(d.after); break;
+    case SettingDifference::Op::Remove: out += '=' + PrintableExactly(d.before); break;
+    case SettingDifference::Op::Change:
+      out += ": " + PrintableExactly(d.before);
+      out += " -> " + PrintableExactly(d.after);
+      break;
   }
+  out += '\n';
 }
 
-// Names and values are bytes; what is not UTF-8 shows as U+FFFD.
-void PrintJsonLine(const SettingDifference& d, std::ostream& out) {
+// Names and values are bytes: what is not UTF-8 shows as U+FFFD, and the
+// field's bytes in hex beside it.
+void AppendJsonLine(const SettingDifference& d, std::string& out) {
   nlohmann::ordered_json line;
   line["op"] = OpName(d.op);
-  line["section"] = d.section;
-  line["key"] = d.key;
-  line["old"] = d.op == SettingDifference::Op::Add ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(d.before);
-  line["new"] = d.op == SettingDifference::Op::Remove ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(d.after);
-  out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  PutText(line, "section", d.section);
+  PutText(line, "key", d.key);
+  if (d.op == SettingDifference::Op::Add)
+    line["old"] = nullptr;
+  else
+    PutText(line, "old", d.before);
+  if (d.op == SettingDifference::Op::Remove)
+    line["new"] = nullptr;
+  else
+    PutText(line, "new", d.after);
+  out += line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  out += '\n';
 }
 
 // A text's lines, each with its line end (the last may have none).
@@ -186,33 +203,46 @@ std::string Range(std::size_t start, std::size_t count) {
   return std::to_string(start + 1) + "," + std::to_string(count);
 }
 
-void AppendLine(char mark, std::string_view line, std::string& out) {
+void AppendLine(char mark, std::string_view line, DiffLines lines, std::string& out) {
   out += mark;
-  out += line;
-  if (line.empty() || line.back() != '\n') out += "\n\\ No newline at end of file\n";
+  const bool ended = !line.empty() && line.back() == '\n';
+  if (lines == DiffLines::AsTheyAre) {
+    out += line;
+  } else {
+    out += PrintableExactly(ended ? line.substr(0, line.size() - 1) : line);
+    if (ended) out += '\n';
+  }
+  if (!ended) out += "\n\\ No newline at end of file\n";
 }
 
-int Compare(const DiffRequest& request, const CliStreams& streams) {
+// The whole output is made before any of it is written, so that running out
+// of memory prints nothing; `reading` names the file being read for that
+// message, and B once both are read.
+int Compare(const DiffRequest& request, const CliStreams& streams, std::string& reading) {
+  std::string output;
   if (request.form == DiffForm::Text) {
     std::string a, b;
-    if (!ReadText(request.a, streams, request.key, a) || !ReadText(request.b, streams, request.key, b))
-      return kExitTrouble;
-    const std::string diff =
-        UnifiedDiff(a, b, Printable(InputDisplayName(request.a)), Printable(InputDisplayName(request.b)));
-    streams.out << diff;
-    return diff.empty() ? kExitSuccess : kExitFailure;
+    if (!ReadText(request.a, streams, request.key, a)) return kExitTrouble;
+    reading = InputDisplayName(request.b);
+    if (!ReadText(request.b, streams, request.key, b)) return kExitTrouble;
+    // A terminal acts on the controls in a line (a carriage return writes
+    // over what it shows); a pipe gets the texts' bytes, a patch.
+    const DiffLines lines = IsTerminal(streams.dataOut) ? DiffLines::Escaped : DiffLines::AsTheyAre;
+    output = UnifiedDiff(a, b, Printable(InputDisplayName(request.a)), Printable(InputDisplayName(request.b)), lines);
+  } else {
+    Sections a, b;
+    if (!ReadSettings(request.a, streams, request.key, a)) return kExitTrouble;
+    reading = InputDisplayName(request.b);
+    if (!ReadSettings(request.b, streams, request.key, b)) return kExitTrouble;
+    for (const SettingDifference& difference : CompareSettings(a, b)) {
+      if (request.form == DiffForm::Json)
+        AppendJsonLine(difference, output);
+      else
+        AppendSettingsLine(difference, output);
+    }
   }
-  Sections a, b;
-  if (!ReadSettings(request.a, streams, request.key, a) || !ReadSettings(request.b, streams, request.key, b))
-    return kExitTrouble;
-  const std::vector<SettingDifference> differences = CompareSettings(a, b);
-  for (const SettingDifference& difference : differences) {
-    if (request.form == DiffForm::Json)
-      PrintJsonLine(difference, streams.out);
-    else
-      PrintSettingsLine(difference, streams.out);
-  }
-  return differences.empty() ? kExitSuccess : kExitFailure;
+  streams.out << output;
+  return output.empty() ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace
@@ -245,7 +275,7 @@ std::vector<SettingDifference> CompareSettings(const Sections& a, const Sections
 }
 
 std::string UnifiedDiff(const std::string& a, const std::string& b, const std::string& nameA,
-                        const std::string& nameB) {
+                        const std::string& nameB, DiffLines lines) {
   const std::vector<std::string_view> linesA = Lines(a), linesB = Lines(b);
   const std::vector<LineOp> script = LineScript(linesA, linesB);
   // Where each step of the script is in A and in B.
@@ -280,9 +310,9 @@ std::string UnifiedDiff(const std::string& a, const std::string& b, const std::s
            " @@\n";
     for (std::size_t step = begin; step < end; ++step) {
       if (script[step] == LineOp::Added)
-        AppendLine('+', linesB[atB[step]], out);
+        AppendLine('+', linesB[atB[step]], lines, out);
       else
-        AppendLine(script[step] == LineOp::Same ? ' ' : '-', linesA[atA[step]], out);
+        AppendLine(script[step] == LineOp::Same ? ' ' : '-', linesA[atA[step]], lines, out);
     }
     i = end;
   }
@@ -290,7 +320,8 @@ std::string UnifiedDiff(const std::string& a, const std::string& b, const std::s
 }
 
 int RunDiff(const DiffRequest& request, const CliStreams& streams) {
-  return WithinMemory(streams.err, InputDisplayName(request.b), [&] { return Compare(request, streams); });
+  std::string reading = InputDisplayName(request.a);
+  return WithinMemory(streams.err, reading, [&] { return Compare(request, streams, reading); }, kExitTrouble);
 }
 
 }  // namespace cfgcodec

@@ -38,14 +38,19 @@ struct SettingDifference {
 std::vector<SettingDifference> CompareSettings(const std::vector<IniSettingsScan::Section>& a,
                                                const std::vector<IniSettingsScan::Section>& b);
 
+// How the texts' lines show in a unified diff: byte for byte, or (for a
+// terminal) with their controls and what is not UTF-8 escaped as
+// PrintableExactly does, each line end kept.
+enum class DiffLines { AsTheyAre, Escaped };
+
 // The unified diff (three lines of context) of two texts, line by line, under
-// the names given; empty when the texts are the same.
+// the names given (shown as they are); empty when the texts are the same.
 std::string UnifiedDiff(const std::string& a, const std::string& b, const std::string& nameA,
-                        const std::string& nameB);
+                        const std::string& nameB, DiffLines lines = DiffLines::AsTheyAre);
 
 // 0 when the files hold the same settings (--text: the same text), 1 when
-// they differ, 2 when either cannot be read or is damaged: nothing is
-// printed then.
+// they differ, 2 when either cannot be read or is damaged or memory runs
+// out: nothing is printed then.
 int RunDiff(const DiffRequest& request, const CliStreams& streams);
 
 }  // namespace cfgcodec

@@ -173,7 +173,7 @@ bool ReadMergeOptions(const std::vector<std::string>& rest, MergeRequest& reques
 }
 
 int RunMergeDriver(const MergeRequest& request, std::ostream& err) {
-  return WithinMemory(err, InputDisplayName(request.current), [&] { return Merge(request, err); });
+  return WithinMemory(err, InputDisplayName(request.current), [&] { return Merge(request, err); }, kExitTrouble);
 }
 
 }  // namespace cfgcodec

@@ -29,8 +29,8 @@ struct MergeRequest {
 bool ReadMergeOptions(const std::vector<std::string>& rest, MergeRequest& request, std::string& problem);
 
 // 0: merged cleanly; 1: merged with conflicts, marked in the text written; 2:
-// nothing merged (a version unreadable or damaged, git missing), and the
-// current version stays as it was.
+// nothing merged (a version unreadable or damaged, git missing, memory run
+// out), and the current version stays as it was.
 int RunMergeDriver(const MergeRequest& request, std::ostream& err);
 
 }  // namespace cfgcodec

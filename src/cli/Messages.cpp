@@ -24,9 +24,9 @@ void AppendByteEscape(std::string& out, unsigned char byte) {
   out += escaped;
 }
 
-}  // namespace
+enum class Backslash { Kept, Doubled };
 
-std::string Printable(std::string_view text) {
+std::string Escaped(std::string_view text, Backslash backslash) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -35,6 +35,8 @@ std::string Printable(std::string_view text) {
     if (byte < 0x80) {
       if (byte < 0x20 || byte == 0x7F)
         AppendByteEscape(out, byte);
+      else if (byte == '\\' && backslash == Backslash::Doubled)
+        out += "\\\\";
       else
         out += text[i];
       ++i;
@@ -58,6 +60,12 @@ std::string Printable(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string Printable(std::string_view text) { return Escaped(text, Backslash::Kept); }
+
+std::string PrintableExactly(std::string_view text) { return Escaped(text, Backslash::Doubled); }
 
 std::string InputDisplayName(const std::string& path) {
   return path == "-" ? kStandardInputName : Printable(path);

@@ -33,6 +33,13 @@ struct CliFailure {
 // The result never changes when escaped again.
 std::string Printable(std::string_view text);
 
+// Printable, with a backslash shown as "\\" as well, so that every escape can
+// be told from the same characters typed out ("\x1B" typed shows as
+// "\\x1B", the byte ESC as "\x1B"): for text shown whole that a reader
+// compares, diff's names and values. Paths keep their backslashes single
+// (Printable), as Windows spells them.
+std::string PrintableExactly(std::string_view text);
+
 // The path as messages show it: "-" becomes the stream it stands for (an
 // output "-" is standard output here; standard error is named by the caller).
 std::string InputDisplayName(const std::string& path);

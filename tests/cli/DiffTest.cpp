@@ -1,11 +1,13 @@
 // diff as users run it, on every system: settings compared across forms and
 // spellings, the JSON form read back by a JSON parser, the unified diff of
 // the texts, and the exit statuses of diff and cmp (0 same, 1 different, 2
-// trouble with nothing printed).
+// trouble with nothing printed), and values that must show apart in each form.
+// What reaches a terminal is in DiffPosixTest.cpp.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "DiffValueCases.h"
 #include "ProgramRunner.h"
 #include "TempDir.h"
 
@@ -128,6 +130,65 @@ TEST(CliDiff, TroubleIsStatusTwoWithNothingPrinted) {
     EXPECT_EQ(Text(r.out), "");
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
   }
+}
+
+// What a JSON encoder shows for text that is not UTF-8: U+FFFD for each bad
+// byte (every case's bad bytes stand alone).
+std::string Replaced(const std::string& text, const std::string& hex) {
+  if (hex.empty()) return text;
+  std::string replaced;
+  for (const char c : text) replaced += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\uFFFD";
+  return replaced;
+}
+
+// Each value shows as its own escaped text, a backslash doubled, so that none
+// reads as another; --json gives the bytes of what is not UTF-8 in hex, and
+// --text to a pipe is the texts' bytes as they are (a patch).
+TEST(CliDiff, ValuesShowApartInEveryForm) {
+  for (const DiffValueCase& c : DiffValueCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string a = dir.file("a.ini"), b = dir.file("b.ini");
+    WriteBytes(a, ToBytes(DiffValueTextA(c)));
+    WriteBytes(b, ToBytes(DiffValueTextB(c)));
+
+    const RunResult settings = Diff({a, b});
+    EXPECT_EQ(settings.status, 1) << settings.err;
+    EXPECT_EQ(Text(settings.out), "+[" + c.shownSection + "] " + c.shownEntry + "\n");
+
+    const RunResult json = Diff({"--json", a, b});
+    EXPECT_EQ(json.status, 1) << json.err;
+    const std::vector<std::string> lines = Lines(Text(json.out));
+    ASSERT_EQ(lines.size(), 1u) << Text(json.out);
+    nlohmann::json expected = {{"op", "add"},
+                               {"section", Replaced(c.section, c.sectionHex)},
+                               {"key", Replaced(c.key, c.keyHex)},
+                               {"old", nullptr},
+                               {"new", Replaced(c.value, c.newHex)}};
+    if (!c.sectionHex.empty()) expected["section_hex"] = c.sectionHex;
+    if (!c.keyHex.empty()) expected["key_hex"] = c.keyHex;
+    if (!c.newHex.empty()) expected["new_hex"] = c.newHex;
+    EXPECT_EQ(nlohmann::json::parse(lines[0]), expected) << lines[0];
+
+    const RunResult text = Diff({"--text", a, b});
+    EXPECT_EQ(text.status, 1) << text.err;
+    EXPECT_EQ(Text(text.out), "--- " + a + "\n+++ " + b + "\n@@ -1 +1,2 @@\n" + " " + DiffValueTextA(c) + "+" +
+                                  c.key + "=" + c.value + "\n");
+  }
+}
+
+// In the settings and JSON forms an old value that is not UTF-8 has its hex
+// too, and two such values that differ show different.
+TEST(CliDiff, ChangedValuesThatAreNotUtf8DifferInJson) {
+  Files files("[S]\nk=v\xFF\n", "[S]\nk=v\xFE\n");
+  const RunResult settings = Diff({files.a, files.b});
+  EXPECT_EQ(settings.status, 1) << settings.err;
+  EXPECT_EQ(Text(settings.out), "~[S] k: v\\xFF -> v\\xFE\n");
+  const RunResult json = Diff({"--json", files.a, files.b});
+  EXPECT_EQ(json.status, 1) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(Text(json.out)),
+            nlohmann::json::parse(R"({"op":"change","section":"S","key":"k","old":"v\uFFFD","old_hex":"76ff",)"
+                                  R"("new":"v\uFFFD","new_hex":"76fe"})"));
 }
 
 }  // namespace

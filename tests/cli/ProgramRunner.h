@@ -19,7 +19,8 @@ struct RunOptions {
   std::map<std::string, std::string> env;   // set on top of ours, CFGCODEC_KEY always unset first
   std::string workingFolder;                // empty: the test's own
   std::string stdoutFile;                   // write standard output here instead of capturing it
-  bool stdoutTerminal = false;              // standard output is a pseudo-terminal
+  bool stdoutTerminal = false;              // standard output is a pseudo-terminal; what reaches it (a few KiB at
+                                            // most, read once the program has ended) is still `out`
   bool stderrTerminal = false;              // standard error is one; what reaches it is still `err`
   std::optional<std::uint64_t> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ at its default
   std::optional<std::uint64_t> openFileLimit;  // RLIMIT_NOFILE (ulimit -n)

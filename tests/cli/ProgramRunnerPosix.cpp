@@ -227,6 +227,10 @@ RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& op
   while (::waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (terminal) {
+    const std::string shown = terminal->Drain();
+    result.out.assign(shown.begin(), shown.end());
+  }
   if (errTerminal) result.err = errTerminal->Drain();
   result.err = WithoutValgrindNotes(result.err);
   return result;

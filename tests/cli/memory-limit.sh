@@ -9,7 +9,9 @@
 #  - what memory cannot hold under the limit (two million section names to
 #    list; a line of 100 MB to read) fails with exactly one line,
 #    "cfgcodec: FILE: not enough memory", status 1, nothing on standard output
-#    and the file untouched, instead of an abort.
+#    and the file untouched, instead of an abort;
+#  - diff and merge-driver, for which status 1 is an answer ("different",
+#    "conflicts"), exit 2 instead, and merge-driver leaves its file as it was.
 # Not registered for the sanitizer builds, whose shadow memory needs far more
 # address space than any such limit.
 #
@@ -107,6 +109,10 @@ cp many.ini many.before
 limited get many.ini
 expect 1 "" $'cfgcodec: many.ini: not enough memory\n' "get of too many section names"
 cmp -s many.ini many.before || fail "get of too many section names changed the file"
+limited diff small.ini many.ini
+expect 2 "" $'cfgcodec: many.ini: not enough memory\n' "diff of too many section names"
+limited diff --json small.ini many.ini
+expect 2 "" $'cfgcodec: many.ini: not enough memory\n' "diff --json of too many section names"
 
 # A line of 100 MB is read whole, and the limit does not hold it.
 {
@@ -119,6 +125,11 @@ cp long.cfg long.before
 limited set --no-sync long.cfg S k 1
 expect 1 "" $'cfgcodec: long.cfg: not enough memory\n' "set in a line longer than the limit"
 cmp -s long.cfg long.before || fail "the failed set changed the file"
+limited diff --text long.cfg small.cfg
+expect 2 "" $'cfgcodec: long.cfg: not enough memory\n' "diff --text of a text larger than the limit"
+limited merge-driver --no-sync long.before long.cfg long.before
+expect 2 "" $'cfgcodec: long.cfg: not enough memory\n' "merge-driver of a text larger than the limit"
+cmp -s long.cfg long.before || fail "the failed merge changed the file"
 [ "$(ls -A | tr '\n' ' ')" = "big.cfg big.ini err long.before long.cfg long.ini many.before many.ini out small.cfg small.ini " ] ||
   fail "files left behind: $(ls -A | tr '\n' ' ')"
 

@@ -1,0 +1,45 @@
+// Values that must stay apart in diff's output, whatever form it takes: text
+// that looks like an escape next to the byte it would stand for, bytes that
+// are not UTF-8 and differ, controls that a terminal acts on, and a plain
+// value. Each case is one key that only B has, in a file of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DiffValueCase {
+  const char* name;
+  std::string section;
+  std::string key;
+  std::string value;
+  std::string shownSection;  // the section's name as shown, escaped
+  std::string shownEntry;    // "key=value" as shown, escaped
+  std::string sectionHex;    // --json's hex fields, empty when the text is UTF-8
+  std::string keyHex;
+  std::string newHex;
+};
+
+inline std::vector<DiffValueCase> DiffValueCases() {
+  using namespace std::string_literals;
+  return {
+      {"plain", "S", "k", "on", "S", "k=on", "", "", ""},
+      {"typed \\x00", "S", "k", "\\x00", "S", "k=\\\\x00", "", "", ""},
+      {"a real NUL", "S", "k", "a\0b"s, "S", "k=a\\x00b", "", "", ""},
+      {"typed \\u0000", "S", "k", "\\u0000", "S", "k=\\\\u0000", "", "", ""},
+      {"typed \\u200E", "S", "k", "\\u200E", "S", "k=\\\\u200E", "", "", ""},
+      {"a real U+200E", "S", "k", "\u200E", "S", "k=\\u200E", "", "", ""},
+      {"a backslash", "S", "k", "C:\\dir", "S", "k=C:\\\\dir", "", "", ""},
+      {"ESC", "S", "k", "\x1B[31mred", "S", "k=\\x1B[31mred", "", "", ""},
+      {"tab", "S", "k", "a\tb", "S", "k=a\\x09b", "", "", ""},
+      {"v and FF", "S", "k", "v\xFF", "S", "k=v\\xFF", "", "", "76ff"},
+      {"v and FE", "S", "k", "v\xFE", "S", "k=v\\xFE", "", "", "76fe"},
+      {"names not UTF-8", "s\xFF", "k\xFE", "1", "s\\xFF", "k\\xFE=1", "73ff", "6bfe", ""},
+  };
+}
+
+// A's text for every case: the section alone.
+inline std::string DiffValueTextA(const DiffValueCase& c) { return "[" + c.section + "]\n"; }
+// B's: the section and the case's key.
+inline std::string DiffValueTextB(const DiffValueCase& c) {
+  return "[" + c.section + "]\n" + c.key + "=" + c.value + "\n";
+}

@@ -33,6 +33,7 @@
 #include "BatchPace.h"
 #include "BatchPlan.h"
 #include "BatchReporter.h"
+#include "BatchThreads.h"
 #include "ExitStatus.h"
 #include "Messages.h"
 #include "Transfer.h"
@@ -88,17 +89,17 @@ class Batch {
     // progress line, fewer workers, or none, and then this thread does the
     // work.
     std::jthread progress;
-    if (request_.progress) TryStartThread(progress, [this](std::stop_token stop) { ShowProgress(stop); });
+    if (request_.progress) StartBatchThread(progress, [this](std::stop_token stop) { ShowProgress(stop); });
     // No more threads than files: a batch of two starts two.
     const auto atMost = [&](unsigned threads) {
       return static_cast<unsigned>(std::clamp<std::size_t>(jobs_.size(), 1, threads));
     };
-    Workers pool(atMost(workers));
+    Workers pool(atMost(workers), StartBatchWorker);
     // Flushing threads hold no descriptor of their own. When the system
     // refused a worker it has no room for them either, and the workers flush.
     std::optional<Workers> flushers;
     if (request_.durability == Durability::Durable && pool.started() == atMost(workers)) {
-      flushers.emplace(atMost(std::max(workers, kFlushThreads)));
+      flushers.emplace(atMost(std::max(workers, kFlushThreads)), StartBatchWorker);
       if (flushers->started() <= pool.started()) flushers.reset();
     }
     for (std::size_t first = 0; first < jobs_.size(); first += groupSize)

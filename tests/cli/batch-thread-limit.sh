@@ -50,7 +50,10 @@ for options in "-j 16" "-j 64" "-j 64 --no-sync" ""; do
   [ ! -s err ] || fail "$what: standard error '$(head -c 300 err)'"
   # Outside the limit: every file is encoded and decodes back to its text.
   encoded=$("$program" check -r tree | grep -c ': encoded, checksum ok$' || true)
-  [ "$encoded" = 51 ] || fail "$what: $encoded of 51 files encoded"
+  if [ "$encoded" != 51 ]; then
+    fail "$what: $encoded of 51 files encoded"
+    continue
+  fi
   "$program" decode --in-place -r tree 2>err || fail "$what: decoding back: $(head -c 300 err)"
   diff -r plain tree >/dev/null || fail "$what: a file decodes to other text than it had"
 done

@@ -33,6 +33,7 @@
 #include "BatchPace.h"
 #include "BatchPlan.h"
 #include "BatchReporter.h"
+#include "BatchThreads.h"
 #include "ExitStatus.h"
 #include "Messages.h"
 #include "Transfer.h"
@@ -84,16 +85,23 @@ class Batch {
     const std::size_t groupSize =
         std::clamp<std::size_t>((limit - kReserve - 4 * std::size_t{workers}) / 2, 1, kMaxGroup);
 
+    // Threads the system will not start are done without (WorkerPool.h): no
+    // progress line, fewer workers, or none, and then this thread does the
+    // work.
     std::jthread progress;
-    if (request_.progress) progress = std::jthread([this](std::stop_token stop) { ShowProgress(stop); });
+    if (request_.progress) StartBatchThread(progress, [this](std::stop_token stop) { ShowProgress(stop); });
     // No more threads than files: a batch of two starts two.
     const auto atMost = [&](unsigned threads) {
       return static_cast<unsigned>(std::clamp<std::size_t>(jobs_.size(), 1, threads));
     };
-    Workers pool(atMost(workers));
-    // Flushing threads hold no descriptor of their own.
+    Workers pool(atMost(workers), StartBatchWorker);
+    // Flushing threads hold no descriptor of their own. When the system
+    // refused a worker it has no room for them either, and the workers flush.
     std::optional<Workers> flushers;
-    if (request_.durability == Durability::Durable) flushers.emplace(atMost(std::max(workers, kFlushThreads)));
+    if (request_.durability == Durability::Durable && pool.started() == atMost(workers)) {
+      flushers.emplace(atMost(std::max(workers, kFlushThreads)), StartBatchWorker);
+      if (flushers->started() <= pool.started()) flushers.reset();
+    }
     for (std::size_t first = 0; first < jobs_.size(); first += groupSize)
       RunGroup(pool, flushers ? *flushers : pool, first, std::min(jobs_.size(), first + groupSize));
     if (progress.joinable()) {

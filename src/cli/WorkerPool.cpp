@@ -6,8 +6,37 @@
 
 namespace cfgcodec {
 
-Workers::Workers(unsigned count) : threadCount_(std::max(1u, count)) {
-  for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Serve(); });
+bool Workers::StartThread(unsigned, std::jthread& thread, std::function<void(std::stop_token)> serve) {
+  return TryStartThread(thread, std::move(serve));
+}
+
+Workers::Workers(unsigned count, const ThreadStarter& start) {
+  try {
+    threads_.reserve(count);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    std::jthread thread;
+    if (!start(i, thread, [this](std::stop_token stop) { Serve(stop); })) {
+      LetHalfGo();
+      break;
+    }
+    threads_.push_back(std::move(thread));
+  }
+  threadCount_ = std::max<std::size_t>(1, threads_.size());
+}
+
+// A system that refused a thread is at its limit, of threads or of address
+// space, and refuses the next one too; but the threads it did start still
+// need memory for their work (their chunk buffers, their allocator's arena).
+// Half of them go again to leave that room: under `ulimit -v 100000`, 51
+// files with -j 16 failed for memory when only the refused thread was
+// missing, or one more, and succeeded with half. The C library keeps some
+// stacks of ended threads for new ones, so letting one go frees less.
+void Workers::LetHalfGo() {
+  const std::size_t keep = threads_.size() / 2;
+  while (threads_.size() > keep) threads_.pop_back();  // stops and joins it
 }
 
 Workers::~Workers() {
@@ -20,6 +49,10 @@ Workers::~Workers() {
 
 void Workers::Run(std::size_t count, const std::function<void(std::size_t)>& task) {
   if (count == 0) return;
+  if (threads_.empty()) {
+    for (std::size_t index = 0; index < count; ++index) task(index);
+    return;
+  }
   std::unique_lock lock(mutex_);
   task_ = &task;
   count_ = count;
@@ -29,14 +62,14 @@ void Workers::Run(std::size_t count, const std::function<void(std::size_t)>& tas
   wake_.notify_all();
   done_.wait(lock, [&] { return busy_ == 0; });
   task_ = nullptr;
+  if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
 }
 
-void Workers::Serve() {
+void Workers::Serve(std::stop_token stop) {
   std::uint64_t seen = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
-    if (stopping_) return;
+    if (!wake_.wait(lock, stop, [&] { return stopping_ || round_ != seen; }) || stopping_) return;
     seen = round_;
     while (next_ < count_) {
       // A run of neighbouring indexes at a time: a batch's files come folder
@@ -48,8 +81,19 @@ void Workers::Serve() {
       const std::size_t first = next_;
       next_ += run;
       lock.unlock();
-      for (std::size_t index = first; index < first + run; ++index) (*task_)(index);
+      std::exception_ptr thrown;
+      try {
+        for (std::size_t index = first; index < first + run; ++index) (*task_)(index);
+      } catch (...) {
+        // Thrown out of this thread it would end the program; the caller
+        // gets it instead, once the round is over.
+        thrown = std::current_exception();
+      }
       lock.lock();
+      if (thrown) {
+        if (!thrown_) thrown_ = thrown;
+        next_ = count_;
+      }
     }
     if (--busy_ == 0) done_.notify_all();
   }

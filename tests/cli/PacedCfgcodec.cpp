@@ -1,6 +1,8 @@
 // cfgcodec with a pause after each file of a batch: the program the tests of
 // the progress line run, so that a small batch outlasts the second before the
-// line first shows, on any machine. Otherwise main.cpp as it is.
+// line first shows, on any machine. Built a second time with
+// CFGCODEC_REFUSE_THREADS, its batches cannot start a thread, as on a system
+// that refuses them all. Otherwise main.cpp as it is.
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "BatchPace.h"
+#include "BatchThreads.h"
 #include "DescriptorStream.h"
 #include "Process.h"
 #include "cfgcodec/cli/RunCli.h"
@@ -15,6 +18,9 @@
 int main(int argc, char** argv) {
   cfgcodec::PrepareProcess();
   cfgcodec::SetBatchPaceForTests([] { std::this_thread::sleep_for(std::chrono::milliseconds(CFGCODEC_PACE_MS)); });
+#if CFGCODEC_REFUSE_THREADS
+  cfgcodec::RefuseBatchThreadsForTests();
+#endif
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   cfgcodec::DescriptorStream out(cfgcodec::kStandardOutputDescriptor);
   return cfgcodec::RunCli(args, {cfgcodec::Stream::StandardInput(), cfgcodec::Stream::StandardOutput(),

@@ -2,6 +2,7 @@
 #include "cfgcodec/ui/StartUp.h"
 
 #include <cstdio>
+#include <span>
 
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/platform/Text.h"
@@ -14,8 +15,10 @@ void RequireUsableScrambleKey() {
 }
 
 std::optional<std::u16string> StartFileArgument(const std::vector<std::u16string>& arguments) {
-  if (arguments.size() != 1) return std::nullopt;
-  return arguments.front();
+  std::span<const std::u16string> files(arguments);
+  if (!files.empty() && files.front() == u"--") files = files.subspan(1);
+  if (files.size() != 1) return std::nullopt;
+  return files.front();
 }
 
 void ShowStartUpFailure(ErrorReporter& reporter, const Exception& error) noexcept {

@@ -1,8 +1,8 @@
 // The layer both windows share, driven through a recording view: the start
 // texts, both actions with their warnings and results, both Browser
-// handlers, drops on a panel, the file the window starts with, the handler
-// error policy, the start-up sequence and the text rules. Runs on Linux and
-// under Wine alike.
+// handlers, drops on a panel, the file the window starts with and the
+// arguments that name it, the handler error policy, the start-up sequence and
+// the text rules. Runs on Linux and under Wine alike.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -361,6 +361,34 @@ TEST(StartFileName, NoFileOrUnreadableFileChangesNothing) {
   EXPECT_EQ(ApplyStartFile(view, gone), std::nullopt);
   EXPECT_TRUE(view.log.empty());
 }
+
+// Every argument is a file name, whatever it starts with; a leading "--" is
+// the one word that is not, so that a name may start with "-" in any case.
+struct StartArgumentsCase {
+  const char* name;
+  std::vector<std::u16string> arguments;
+  std::optional<std::u16string> file;
+};
+
+class StartArguments : public ::testing::TestWithParam<StartArgumentsCase> {};
+
+TEST_P(StartArguments, OneFileAfterAnOptionalDoubleDashOpens) {
+  EXPECT_EQ(StartFileArgument(GetParam().arguments), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartArguments,
+    ::testing::Values(StartArgumentsCase{"None", {}, std::nullopt},
+                      StartArgumentsCase{"One", {u"board.ini"}, u"board.ini"},
+                      StartArgumentsCase{"Two", {u"a.ini", u"b.ini"}, std::nullopt},
+                      StartArgumentsCase{"DashedName", {u"-style"}, u"-style"},
+                      StartArgumentsCase{"OptionAndValue", {u"-style", u"Fusion"}, std::nullopt},
+                      StartArgumentsCase{"DoubleDashThenOne", {u"--", u"-style"}, u"-style"},
+                      StartArgumentsCase{"DoubleDashAlone", {u"--"}, std::nullopt},
+                      StartArgumentsCase{"DoubleDashThenTwo", {u"--", u"a.ini", u"b.ini"}, std::nullopt},
+                      StartArgumentsCase{"DoubleDashNamedAfterIt", {u"--", u"--"}, u"--"},
+                      StartArgumentsCase{"DoubleDashLast", {u"a.ini", u"--"}, std::nullopt}),
+    CaseName<StartArgumentsCase>);
 
 // --- the handler error policy -------------------------------------------------
 

@@ -38,8 +38,9 @@ constexpr char kIconResource[] = ":/MAINICON";
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv)
-    : m_qt(std::make_unique<GuardedQApplication>(argc, argv)) {
+TApplication::TApplication(const char* programName)
+    : m_programName(programName), m_arguments{m_programName.data(), nullptr},
+      m_qt(std::make_unique<GuardedQApplication>(m_argumentCount, m_arguments.data())) {
   if (QFile::exists(QString::fromLatin1(kIconResource)))
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(kIconResource)));
   Application = this;

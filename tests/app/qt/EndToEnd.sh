@@ -9,12 +9,17 @@
 # beside it. Then start it with a bad CFGCODEC_KEY: one error box
 # and no window, and exit code 0 once the box is dismissed. Last, start it under
 # a file size limit the output outgrows: the write fails, the earlier output
-# stays, and the program runs on (SIGXFSZ does not end it).
+# stays, and the program runs on (SIGXFSZ does not end it). Its arguments are
+# file names, never Qt's options: `cfgcodec-gui *` in a folder holding an
+# empty file -platformpluginpath and a folder -platformpluginpathz with a
+# plugin library in it opens the window without running the library, and a
+# file named -style, given after --, is the encoder's input.
 # The screen right after the drop is kept as SCREENSHOT_DIR/dropped.png.
 # Usage: EndToEnd.sh <cfgcodec-gui> <decode_file> <close_window> <drop_file> <SCREENSHOT_DIR>
+#                    <planted plugin library>
 set -euo pipefail
 
-gui=$1 decode=$2 close=$3 drop=$4 shots=$5
+gui=$1 decode=$2 close=$3 drop=$4 shots=$5 planted_library=$6
 work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-e2e-XXXXXX")
 xvfb_pid=""
 app_pid=""
@@ -123,6 +128,36 @@ cmp MBBIOSConfig.ini "$work/given/ConfigDecoder.ini" || fail "the argument's dec
 wait_exit 10 || fail "the program started with a file did not end after its window was closed"
 [[ $code == 0 ]] || fail "exit code $code with a file argument: $(cat "$work/gui.log")"
 
+# --- Arguments are file names: a planted plugin folder, listed with * ---------
+mkdir -p "$work/planted/-platformpluginpathz"
+: >"$work/planted/-platformpluginpath"
+cp "$planted_library" "$work/planted/-platformpluginpathz/"
+(cd "$work/planted" &&
+  exec env -u CFGCODEC_KEY CFGCODEC_PLUGIN_MARKER="$work/marker" "$work/app/cfgcodec-gui" * 2>"$work/gui.log") &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) ||
+  fail "the window did not appear in the planted folder: $(cat "$work/gui.log")"
+[[ ! -e $work/marker ]] || fail "the library planted in -platformpluginpathz/ ran"
+"$close" "$window" || fail "could not ask the window to close"
+wait_exit 10 || fail "the program started in the planted folder did not end after its window was closed"
+[[ $code == 0 ]] || fail "exit code $code in the planted folder: $(cat "$work/gui.log")"
+[[ ! -e $work/marker ]] || fail "the library planted in -platformpluginpathz/ ran"
+
+# --- A file named -style, after --, is the encoder's input -------------------
+mkdir "$work/dashed"
+printf '[Board]\r\nName=Dashed\r\n' >"$work/dashed/-style"
+(cd "$work/dashed" && exec env -u CFGCODEC_KEY "$work/app/cfgcodec-gui" -- -style 2>"$work/gui.log") &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) ||
+  fail "the window did not appear with -- -style: $(cat "$work/gui.log")"
+wait_for xdotool mousemove --window "$window" 496 148 click 1 || fail "could not click"
+wait_for test -s "$work/dashed/ConfigEncoder.ini" || fail "Encoder did not encode the file named -style"
+"$decode" "$work/dashed/ConfigEncoder.ini" "$work/decoded.ini" || fail "the output of -style does not decode"
+cmp "$work/dashed/-style" "$work/decoded.ini" || fail "the output of -style decodes to something else"
+"$close" "$window" || fail "could not ask the window to close"
+wait_exit 10 || fail "the program started with -- -style did not end after its window was closed"
+[[ $code == 0 ]] || fail "exit code $code with -- -style: $(cat "$work/gui.log")"
+
 # --- A bad key setting: one error box, no window ----------------------------
 CFGCODEC_KEY=not-a-key ./cfgcodec-gui 2>"$work/gui.log" &
 app_pid=$!
@@ -169,4 +204,4 @@ leftovers=$(ls -A | sort | tr '\n' ' ')
 [[ $leftovers == "ConfigEncoder.ini MBBIOSConfig.ini cfgcodec-gui " ]] ||
   fail "unexpected files beside the program after the failed write: $leftovers"
 
-echo "end-to-end: 5 passed, 0 failed"
+echo "end-to-end: 7 passed, 0 failed"

@@ -16,7 +16,8 @@
 # encoder panel from another process fills its field, and Encoder writes
 # beside it; Alt+F4 ends the program with exit code 0. Started with an
 # encoded file as its argument ("Open with"), the window shows it in the
-# decoder panel. Last, a bad CFGCODEC_KEY gives one error box and no window,
+# decoder panel, and a file named -style, given alone or after --, in the
+# encoder panel. Last, a bad CFGCODEC_KEY gives one error box and no window,
 # and exit code 0.
 #
 # Each step leaves a screenshot in SCREENSHOT_DIR (NN-step.png).
@@ -279,6 +280,24 @@ xdotool key alt+F4
 wait_exit || fail "the program started with a file did not end after Alt+F4"
 [[ $code == 0 ]] || fail "exit code $code after Alt+F4 with a file argument: $(cat "$work/gui.log")"
 program_args=()
+
+# --- Arguments are file names: one named -style is the encoder's input -------
+# Alone, and after the -- that lets any name start with -.
+printf '[Board]\r\nName=Dashed\r\n' >"$run/-style"
+run_w=$(unix_to_windows "$run")
+for words in "-style" "-- -style"; do
+  read -r -a program_args <<<"$words"
+  start_program -u CFGCODEC_KEY
+  wait_until 30 visible Form1 || fail "the window did not appear with $words: $(cat "$work/gui.log")"
+  expect_text Form1 101 "$run_w\\-style" "started with $words"
+  text_is Form1 201 "" || fail "$words changed Edit2"
+  activate Form1
+  xdotool key alt+F4
+  wait_exit || fail "the program started with $words did not end after Alt+F4"
+  [[ $code == 0 ]] || fail "exit code $code after Alt+F4 with $words: $(cat "$work/gui.log")"
+done
+program_args=()
+rm "$run/-style"
 
 # --- A bad key setting: one error box, no window, exit code 0 ----------------
 start_program CFGCODEC_KEY=not-a-key

@@ -50,7 +50,7 @@ class RecordingModals final : public Modals {
 // bare QApplication.
 #define CFGCODEC_QTEST_MAIN(TestClass)                  \
   int main(int argc, char* argv[]) {                    \
-    TApplication application(argc, argv);               \
+    TApplication application(argv[0]);                  \
     TestClass test;                                     \
     return QTest::qExec(&test, argc, argv);             \
   }

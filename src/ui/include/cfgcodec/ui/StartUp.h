@@ -23,8 +23,10 @@ void RequireUsableScrambleKey();
 // exit code stays 0 whatever happens.
 void ShowStartUpFailure(ErrorReporter& reporter, const Exception& error) noexcept;
 
-// The file the window program is to open ("Open with"): its one argument.
-// None, or more than one, is no file: the window starts as designed.
+// The file the window program is to open ("Open with"): its one argument,
+// after an optional leading "--" that lets a name start with "-". Every
+// argument is a file name, whatever it starts with. None, or more than one,
+// is no file: the window starts as designed.
 std::optional<std::u16string> StartFileArgument(const std::vector<std::u16string>& arguments);
 
 // Runs `application` with a main window of class Form stored in `mainForm`;

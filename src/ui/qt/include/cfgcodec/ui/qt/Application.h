@@ -6,7 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cfgcodec/ui/ErrorPolicy.h"
@@ -17,9 +19,12 @@ class QApplication;
 
 class TApplication final : public cfgcodec::ErrorReporter {
  public:
-  // Starts Qt with the program's arguments (Qt takes its own options out of
-  // them) and loads the application icon when the program carries one.
-  TApplication(int& argc, char** argv);
+  // Starts Qt with the program's name alone and loads the application icon
+  // when the program carries one. Qt never sees the program's arguments: it
+  // would obey its own options among them (-platformpluginpath loads a
+  // library from a folder, -platform may abort), and a file name is not an
+  // option. Qt's settings come from the environment, as Qt documents.
+  explicit TApplication(const char* programName);
   ~TApplication();
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
@@ -54,7 +59,12 @@ class TApplication final : public cfgcodec::ErrorReporter {
   QWidget* MainForm() const { return m_forms.Main(); }
 
  private:
-  std::unique_ptr<QApplication> m_qt;  // declared first: it must outlive the forms
+  // Qt keeps references to its argument count and vector for its lifetime,
+  // so they are declared before it.
+  std::string m_programName;
+  int m_argumentCount = 1;
+  std::array<char*, 2> m_arguments{};
+  std::unique_ptr<QApplication> m_qt;  // declared before the forms: it must outlive them
   cfgcodec::OwnedForms<QWidget> m_forms;
 };
 

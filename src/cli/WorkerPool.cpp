@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "cfgcodec/file/WorkBuffers.h"
+
 namespace cfgcodec {
 
 bool Workers::StartThread(unsigned, std::jthread& thread, std::function<void(std::stop_token)> serve) {
@@ -50,6 +52,7 @@ Workers::~Workers() {
 void Workers::Run(std::size_t count, const std::function<void(std::size_t)>& task) {
   if (count == 0) return;
   if (threads_.empty()) {
+    const ThreadWorkBuffers buffers;
     for (std::size_t index = 0; index < count; ++index) task(index);
     return;
   }
@@ -66,6 +69,7 @@ void Workers::Run(std::size_t count, const std::function<void(std::size_t)>& tas
 }
 
 void Workers::Serve(std::stop_token stop) {
+  const ThreadWorkBuffers buffers;  // this worker's chunk buffers, for every file it does
   std::uint64_t seen = 0;
   std::unique_lock lock(mutex_);
   for (;;) {

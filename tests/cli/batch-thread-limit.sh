@@ -58,8 +58,31 @@ for options in "-j 16" "-j 64" "-j 64 --no-sync" ""; do
   diff -r plain tree >/dev/null || fail "$what: a file decodes to other text than it had"
 done
 
+# Looser limits let every thread start and leave too little for what they then
+# need; where that is, depends on the C library's arenas. Whatever the limit, a
+# batch ends by itself (never aborted by the C library: its thread-local
+# registrations allocate too), either done or with the one line of memory, and
+# every file is either as it was or encoded to decode back to it.
+for limit in 150000 300000 400000 800000 1000000; do
+  for workers in 16 64; do
+    what="encode --in-place -r -j $workers under ulimit -v $limit"
+    rm -rf tree
+    cp -r plain tree
+    status=0
+    bash -c 'ulimit -s "$1" && ulimit -v "$2" && shift 2 && exec "$@"' limited "$stack_kib" "$limit" \
+      "$program" encode --in-place -r -j "$workers" tree >out 2>err || status=$?
+    case $status in
+      0) [ ! -s err ] || fail "$what: standard error '$(head -c 300 err)'" ;;
+      1) [ "$(cat err)" = "cfgcodec: not enough memory" ] || fail "$what: status 1 with '$(head -c 300 err)'" ;;
+      *) fail "$what: status $status ($(head -c 300 err))" ;;
+    esac
+    "$program" decode --in-place --skip-plain -r tree 2>err || fail "$what: decoding back: $(head -c 300 err)"
+    diff -r plain tree >/dev/null || fail "$what: a file lost its text"
+  done
+done
+
 if [ "$failures" != 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1
 fi
-echo "batches under ulimit -v $limit_kib: all 51 files encoded with -j 16, -j 64 and the default"
+echo "batches under ulimit -v $limit_kib: all 51 files encoded with -j 16, -j 64 and the default; looser limits end cleanly"

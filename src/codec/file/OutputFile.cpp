@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cfgcodec/file/EncodedHeader.h"
+#include "cfgcodec/file/WorkBuffers.h"
 
 namespace cfgcodec {
 
@@ -45,13 +46,12 @@ class HeaderedWriter {
       if (const int error = Write(header.data(), header.size()); error != 0) return error;
       return Write(data, size);
     }
-    // Owned by the thread and kept, like the pump's chunks: a batch pays for
-    // it once per worker.
-    thread_local std::unique_ptr<std::uint8_t[]> joined;
-    if (!joined) joined = std::make_unique_for_overwrite<std::uint8_t[]>(kHeaderSize + kJoinedWriteLimit);
-    std::memcpy(joined.get(), header.data(), header.size());
-    std::memcpy(joined.get() + header.size(), data, size);
-    return Write(joined.get(), header.size() + size);
+    // Kept by a batch's worker, like the pump's chunks: a batch pays for it
+    // once per worker.
+    const WorkBuffer joined(ThreadWorkBuffers::kJoinedWrite, kHeaderSize + kJoinedWriteLimit);
+    std::memcpy(joined.data(), header.data(), header.size());
+    std::memcpy(joined.data() + header.size(), data, size);
+    return Write(joined.data(), header.size() + size);
   }
 
   // After the payload: the header of an empty payload, or the checksum of a

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/file/WorkBuffers.h"
 #include "cfgcodec/format/Format.h"
 
 namespace cfgcodec {
@@ -96,21 +97,13 @@ class ChunkReader {
   std::uint64_t done_ = 0;
 };
 
-// The calling thread's chunk buffers, made on first use; never cleared, as
-// every byte used is read first.
-std::uint8_t* ThreadBuffer(int which) {
-  thread_local std::unique_ptr<std::uint8_t[]> buffers[2];
-  std::unique_ptr<std::uint8_t[]>& buffer = buffers[which];
-  if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize);
-  return buffer.get();
-}
-
 // Two chunk buffers: the helper thread fills one while the caller drains the
 // other, handing them over in turn.
 class ReadAhead {
  public:
   ReadAhead(int fd, std::uint64_t expected) : reader_(fd, expected) {
-    for (int i = 0; i < 2; ++i) slots_[i].data = ThreadBuffer(i);
+    slots_[0].data = first_.data();
+    slots_[1].data = second_.data();
   }
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -160,7 +153,7 @@ class ReadAhead {
 
  private:
   struct Slot {
-    std::uint8_t* data = nullptr;  // the caller's, outliving the thread
+    std::uint8_t* data = nullptr;  // first_ or second_
     ReadRecord record;
     bool full = false;
   };
@@ -184,6 +177,9 @@ class ReadAhead {
     }
   }
 
+  // The caller's, declared before the thread so that they outlive it.
+  WorkBuffer first_{ThreadWorkBuffers::kFirstChunk, kChunkSize};
+  WorkBuffer second_{ThreadWorkBuffers::kSecondChunk, kChunkSize};
   ChunkReader reader_;
   Slot slots_[2];
   unsigned next_ = 0;
@@ -267,7 +263,8 @@ PumpResult PumpPayload(int fd, std::uint64_t expected, Direction direction, std:
   }
 
   ChunkReader reader(fd, expected);
-  std::uint8_t* const chunk = ThreadBuffer(0);
+  const WorkBuffer buffer(ThreadWorkBuffers::kFirstChunk, kChunkSize);
+  std::uint8_t* const chunk = buffer.data();
   while (Consume(reader.Next(chunk), chunk, toEnd, transform, sink, lastSink, out)) {
   }
   return out;

@@ -4,8 +4,9 @@
 #
 #   concurrent-writers.sh CFGCODEC
 #
-# ROUNDS (default 50 for the sets, 30 for the rest) and SIZE_MIB make it
-# smaller where every call is slow (the sanitizer builds).
+# ROUNDS (default 50 for the sets, 10 for those through two names of one
+# file, 30 for the rest) and SIZE_MIB make it smaller where every call is
+# slow (the sanitizer builds).
 #
 #   - two `set`s of different keys at once keep both keys (encoded and plain
 #     files alike);
@@ -136,7 +137,6 @@ done
 through_two_names() {
   local what=$1 round k lost=0 failed=0 status
   local rounds=${ROUNDS:-10}
-  ((rounds > 10)) && rounds=10
   for ((round = 0; round < rounds; ++round)); do
     if [[ $what == set ]]; then
       printf '[s]\r\nbase=1\r\n' > plain.ini

@@ -75,12 +75,11 @@ std::optional<CliFailure> ScanFileText(const std::string& path, Stream dataIn, s
     pass = PassText(static_cast<int>(dataIn.native()), kReadToEnd, key, sink);
   } else {
     InputFile input;
-    if (const CodecResult opened = OpenCodecInput(path.c_str(), input); !opened.ok())
-      return InputFailure(path, opened);
-    if (seen != nullptr) {
-      seen->present = platform::IdentityOf(input.handle.get(), seen->identity);
-      if (!seen->present) return InputFailure(path, {CodecStatus::InputUnreadable, LastSystemError()});
-    }
+    // A file read to be written back is read as one whole version.
+    const CodecResult opened = seen != nullptr ? OpenCodecInputToRewrite(path.c_str(), input, seen->identity)
+                                               : OpenCodecInput(path.c_str(), input);
+    if (!opened.ok()) return InputFailure(path, opened);
+    if (seen != nullptr) seen->present = true;
     pass = PassText(input.handle.get(), input.size, key, sink);
   }
   if (!pass.result.ok()) return InputFailure(path, pass.result);
@@ -108,7 +107,8 @@ std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t 
                                          const TargetExpectation& seen, bool& changedMeanwhile) {
   changedMeanwhile = false;
   InputFile input;
-  if (const CodecResult opened = OpenCodecInput(path.c_str(), input); !opened.ok())
+  platform::FileIdentity reading;
+  if (const CodecResult opened = OpenCodecInputToRewrite(path.c_str(), input, reading); !opened.ok())
     return InputFailure(path, opened);
   TextOutput output;
   if (const CodecResult opened = output.Open(path.c_str(), form, key, durability); !opened.ok())

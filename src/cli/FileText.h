@@ -30,7 +30,8 @@ struct TextFingerprint {
 // handed to `sink`. A file with the signature must decode soundly, but that is
 // known only at its end: act on what `sink` saw only when this returns no
 // failure. `form`, when given, receives the file's form, and `seen` which
-// file was read (nothing for "-").
+// file was read (nothing for "-"); with `seen` the file is one about to be
+// written back, read as one whole version (OpenCodecInputToRewrite).
 std::optional<CliFailure> ScanFileText(const std::string& path, Stream dataIn, std::uint32_t key,
                                        const ChunkSink& sink, TextForm* form = nullptr,
                                        TargetExpectation* seen = nullptr);

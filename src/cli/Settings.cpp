@@ -186,6 +186,9 @@ int Change(const Target& target, std::vector<std::unique_ptr<Step>>& steps, std:
   // Another writer's change that lands between the passes or before the
   // write (a second set, an edit, an encode) is not overwritten: the passes
   // or the write notice it and the changes are found again, on their text.
+  // A pass never reads such a change half-made: it waits for a rewrite in
+  // place under way (ScanFileText and ChangeFileText hold the file's lock
+  // shared while they read).
   for (int attempt = 1;; ++attempt) {
     Found found;
     auto failure = FindChanges(target, steps, found);

@@ -20,12 +20,20 @@ FileIdentity IdentityFromStat(const struct stat& st) {
 
 bool LocksUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
 
-bool LockExclusive(int fd) {
+namespace {
+
+bool Lock(int fd, int operation) {
   for (;;) {
-    if (::flock(fd, LOCK_EX) == 0) return true;
+    if (::flock(fd, operation) == 0) return true;
     if (errno != EINTR) return false;
   }
 }
+
+}  // namespace
+
+bool LockExclusive(int fd) { return Lock(fd, LOCK_EX); }
+
+bool LockShared(int fd) { return Lock(fd, LOCK_SH); }
 
 LockAttempt TryLockExclusive(int fd) {
   for (;;) {

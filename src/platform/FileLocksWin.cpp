@@ -25,7 +25,7 @@ bool Lock(int fd, DWORD flags) {
   OVERLAPPED at{};
   at.Offset = kLockOffsetLow;
   at.OffsetHigh = kLockOffsetHigh;
-  return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &at) != 0;
+  return ::LockFileEx(handle, flags, 0, 1, 0, &at) != 0;
 }
 
 bool IdentityOfHandle(HANDLE handle, FileIdentity& identity) {
@@ -46,10 +46,12 @@ bool IdentityOfHandle(HANDLE handle, FileIdentity& identity) {
 
 bool LocksUnsupported(int error) { return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION; }
 
-bool LockExclusive(int fd) { return Lock(fd, 0); }
+bool LockExclusive(int fd) { return Lock(fd, LOCKFILE_EXCLUSIVE_LOCK); }
+
+bool LockShared(int fd) { return Lock(fd, 0); }
 
 LockAttempt TryLockExclusive(int fd) {
-  if (Lock(fd, LOCKFILE_FAIL_IMMEDIATELY)) return LockAttempt::Taken;
+  if (Lock(fd, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) return LockAttempt::Taken;
   return ::GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::HeldElsewhere : LockAttempt::Failed;
 }
 

@@ -4,8 +4,9 @@
 #
 #   concurrent-writers.sh CFGCODEC
 #
-# ROUNDS (default 50 for the sets, 30 for the rest) and SIZE_MIB make it
-# smaller where every call is slow (the sanitizer builds).
+# ROUNDS (default 50 for the sets, 10 for those through two names of one
+# file, 30 for the rest) and SIZE_MIB make it smaller where every call is
+# slow (the sanitizer builds).
 #
 #   - two `set`s of different keys at once keep both keys (encoded and plain
 #     files alike);
@@ -14,7 +15,9 @@
 #   - a `set` that lands while the editor is open makes the edit refuse to
 #     overwrite it, every time;
 #   - twelve writers at once to an output with a second hard link (rewritten
-#     in place) leave one complete, sound version: one writer's whole file.
+#     in place) leave one complete, sound version: one writer's whole file;
+#   - twelve `set`s (and then twelve `unset`s) at once through the two names
+#     of a hard-linked file all succeed and all their changes land.
 set -uo pipefail
 
 cli=$(realpath -- "${1-}") && [[ -x $cli ]] || { echo "usage: concurrent-writers.sh CFGCODEC" >&2; exit 2; }
@@ -126,6 +129,59 @@ for ((round = 0; round < writer_rounds; ++round)); do
   fi
 done
 ((mixed == 0)) || fail "twelve writers left a mixed or unsound output in $mixed of $writer_rounds rounds"
+
+# --- Twelve sets through two names of one file -----------------------------
+# A file with a second hard link is rewritten in place. Six writers change
+# it through each name, each its own key; every one must succeed and every
+# change must stay. Then as many unsets take the keys out again.
+through_two_names() {
+  local what=$1 round k lost=0 failed=0 status
+  local rounds=${ROUNDS:-10}
+  for ((round = 0; round < rounds; ++round)); do
+    if [[ $what == set ]]; then
+      printf '[s]\r\nbase=1\r\n' > plain.ini
+    else
+      { printf '[s]\r\nbase=1\r\n'; for ((k = 0; k < 12; ++k)); do printf 'k%d=%d\r\n' "$k" "$k"; done; } > plain.ini
+    fi
+    rm -f linked.ini twin.ini
+    "$cli" encode --no-sync plain.ini -o linked.ini && ln linked.ini twin.ini || { fail "cannot make the file"; return; }
+    local pids=()
+    for ((k = 0; k < 12; ++k)); do
+      local name=linked.ini
+      ((k >= 6)) && name=twin.ini
+      if [[ $what == set ]]; then
+        "$cli" set --no-sync "$name" s "k$k" "$round" 2> "h$k.err" & pids+=($!)
+      else
+        "$cli" unset --no-sync "$name" s "k$k" 2> "h$k.err" & pids+=($!)
+      fi
+    done
+    for ((k = 0; k < 12; ++k)); do
+      wait "${pids[k]}"; status=$?
+      if ((status != 0)); then
+        failed=$((failed + 1))
+        echo "round $round: $what $k exited $status: $(cat "h$k.err")"
+      fi
+    done
+    local keys
+    keys=$("$cli" get linked.ini s 2>&1)
+    local kept=0
+    for ((k = 0; k < 12; ++k)); do
+      if [[ $what == set ]]; then
+        [[ $("$cli" get linked.ini s "k$k" 2>&1) == "$round" ]] && kept=$((kept + 1))
+      else
+        grep -qx "k$k" <<< "$keys" || kept=$((kept + 1))
+      fi
+    done
+    [[ $("$cli" get linked.ini s base 2>&1) == 1 ]] || kept=-1
+    cmp -s linked.ini twin.ini || fail "round $round: the two names of the file differ after the ${what}s"
+    echo "round $round: ${what}s through two names: $kept of 12 changes kept"
+    ((kept == 12)) || lost=$((lost + 1))
+  done
+  ((failed == 0)) || fail "$failed of $((rounds * 12)) ${what}s through two names of one file failed"
+  ((lost == 0)) || fail "${what}s through two names of one file lost changes in $lost of $rounds rounds"
+}
+through_two_names set
+through_two_names unset
 
 if ((failures > 0)); then
   echo "$failures failures"

@@ -1,7 +1,8 @@
 // How an output takes the place of what stands at its name: links followed
 // or refused, files the caller may not write left alone, and a replaced file
 // keeping its owner, attributes, ACLs and other names; no temporary file is
-// left or exposed along the way.
+// left or exposed along the way; a file read to be written back and an
+// in-place rewrite of it take turns.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +12,9 @@
 #include <sys/mount.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "CaseNames.h"
 #include "SmallFilesystem.h"
@@ -29,6 +34,7 @@
 #include "TempDir.h"
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/ReplacingFile.h"
+#include "cfgcodec/file/StreamCodec.h"
 
 using namespace cfgcodec;
 
@@ -878,5 +884,87 @@ const FlushOrderCase kFlushOrderCases[] = {
     {"private_copy", true, "--private-copy", false},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, FlushOrder, ::testing::ValuesIn(kFlushOrderCases), CaseName<FlushOrderCase>);
+
+// ---------------------------------------------------------------------------
+// A file with other hard links is rewritten in place, under its lock held
+// exclusively; a reader that will write the file back (set, edit) takes the
+// lock shared. Either waits for the other, so that such a reader never sees
+// one version's start and another's end.
+
+// Waits until someone waits for a lock of the file `inode` (the kernel lists
+// waiters in /proc/locks with "->"). False when nobody did within seconds.
+bool SomeoneWaitsForTheLockOf(ino_t inode) {
+  const std::string file = ":" + std::to_string(inode) + " ";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+      if (line.find("-> FLOCK") != std::string::npos && line.find(file) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+class TakingTurns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "/proc/locks is needed to see who waits";
+    WriteBytes(file, kOld);
+    ASSERT_EQ(::link(file.c_str(), twin.c_str()), 0);
+  }
+  TempDir dir;
+  const std::string file = dir.file("linked.cfg"), twin = dir.file("twin.cfg");
+  const Bytes fresh = RandomBytes(3 * 1024 + 3, 17);  // longer than kOld
+};
+
+TEST_F(TakingTurns, AReaderWaitsForARewriteInPlaceAndReadsItsResult) {
+  FileHandle writer(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(writer.valid());
+  ASSERT_EQ(::flock(writer.get(), LOCK_EX), 0);
+  InputFile input;
+  platform::FileIdentity identity;
+  CodecResult opened{CodecStatus::InputUnreadable, 0};
+  Bytes read;
+  std::thread reader([&] {
+    opened = OpenCodecInputToRewrite(twin.c_str(), input, identity);
+    if (!opened.ok()) return;
+    read.resize(static_cast<std::size_t>(input.size));
+    if (ReadFully(input.handle.get(), read.data(), read.size()) != static_cast<std::int64_t>(read.size()))
+      read.clear();
+  });
+  const bool waited = SomeoneWaitsForTheLockOf(StatOf(file).st_ino);
+  // The rewrite an in-place commit makes, longer than what it replaces.
+  const bool rewritten = WriteFullyAt(writer.get(), fresh.data(), fresh.size(), 0) &&
+                         ::ftruncate(writer.get(), static_cast<off_t>(fresh.size())) == 0;
+  writer.close();
+  reader.join();
+  ASSERT_TRUE(rewritten) << std::strerror(errno);
+  EXPECT_TRUE(waited) << "the reader did not wait for the writer's lock";
+  ASSERT_TRUE(opened.ok()) << Describe(opened);
+  EXPECT_EQ(input.size, fresh.size()) << "measured before the rewrite ended";
+  EXPECT_EQ(identity.size, fresh.size());
+  EXPECT_EQ(read, fresh);
+}
+
+TEST_F(TakingTurns, ARewriteInPlaceWaitsForAReader) {
+  InputFile input;
+  platform::FileIdentity identity;
+  const CodecResult opened = OpenCodecInputToRewrite(file.c_str(), input, identity);
+  ASSERT_TRUE(opened.ok()) << Describe(opened);
+  EXPECT_EQ(identity.size, kOld.size());
+  ReplacingFile output;
+  ASSERT_TRUE(output.Open(twin.c_str()) && output.Write(fresh.data(), fresh.size())) << output.error();
+  ASSERT_EQ(output.strategy(), ReplaceStrategy::InPlace);
+  std::atomic<bool> committed = false;
+  std::thread writer([&] { committed = output.Commit(); });
+  const bool waited = SomeoneWaitsForTheLockOf(StatOf(file).st_ino);
+  const Bytes whileRead = ReadBytes(file);
+  input.handle.close();
+  writer.join();
+  EXPECT_TRUE(waited) << "the rewrite did not wait for the reader";
+  EXPECT_EQ(whileRead, kOld) << "the file changed while it was read";
+  EXPECT_TRUE(committed) << output.error();
+  EXPECT_EQ(ReadBytes(file), fresh);
+}
 
 }  // namespace

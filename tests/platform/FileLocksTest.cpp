@@ -1,6 +1,7 @@
 // File locks and identities on every system: a second opener of a locked
-// file waits (or is told it is held) until the holder lets go, and a file's
-// identity tells the same file from a replaced or rewritten one.
+// file waits (or is told it is held) until the holder lets go, readers share
+// the lock against writers, and a file's identity tells the same file from a
+// replaced or rewritten one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,6 +51,24 @@ TEST(FileLock, IsHeldAgainstEveryOtherOpenerUntilItsDescriptorCloses) {
   EXPECT_EQ(TryLockExclusive(other.fd()), LockAttempt::HeldElsewhere);
   holder.Close();
   EXPECT_EQ(TryLockExclusive(other.fd()), LockAttempt::Taken);
+}
+
+TEST(FileLock, TakenSharedByReadersKeepsAWriterOutUntilTheLastLetsGo) {
+  TempDir dir;
+  const fs::path file = dir.path() / "settings.ini";
+  WriteText(file, "[s]\r\n");
+  Opened first(file), second(file), writer(file);
+  ASSERT_GE(first.fd(), 0);
+  ASSERT_GE(second.fd(), 0);
+  ASSERT_GE(writer.fd(), 0);
+  ASSERT_TRUE(LockShared(first.fd()));
+  // Readers do not wait for each other.
+  ASSERT_TRUE(LockShared(second.fd()));
+  EXPECT_EQ(TryLockExclusive(writer.fd()), LockAttempt::HeldElsewhere);
+  first.Close();
+  EXPECT_EQ(TryLockExclusive(writer.fd()), LockAttempt::HeldElsewhere);
+  second.Close();
+  EXPECT_EQ(TryLockExclusive(writer.fd()), LockAttempt::Taken);
 }
 
 TEST(FileLock, LeavesTheContentToReaders) {

@@ -6,6 +6,7 @@
 #include "SpoolFile.h"
 #include "cfgcodec/file/EncodedHeader.h"
 #include "cfgcodec/file/OutputFile.h"
+#include "cfgcodec/platform/FileLocks.h"
 
 namespace cfgcodec {
 
@@ -78,6 +79,21 @@ CodecResult InputOpened(OpenInputResult opened) {
 }  // namespace
 
 CodecResult OpenCodecInput(const char* path, InputFile& input) { return InputOpened(OpenInputFile(path, input)); }
+
+CodecResult OpenCodecInputToRewrite(const char* path, InputFile& input, platform::FileIdentity& identity) {
+  if (const CodecResult r = OpenCodecInput(path, input); !r.ok()) return r;
+  const int fd = input.handle.get();
+  // A file with other hard links is rewritten in place, under the lock held
+  // exclusively: read meanwhile, it would be part one version, part another.
+  if (!platform::LockShared(fd)) {
+    const int error = LastSystemError();
+    if (!platform::LocksUnsupported(error)) return {CodecStatus::InputUnreadable, error};
+  }
+  // The open measured the file before any rewrite it waited for.
+  if (!platform::IdentityOf(fd, identity)) return {CodecStatus::InputUnreadable, LastSystemError()};
+  input.size = identity.size;
+  return {};
+}
 
 CodecResult OpenCodecInputBeneath(const InputRoot& root, const char* relative, bool followLastLink,
                                   InputFile& input) {

@@ -12,12 +12,11 @@ namespace cfgcodec {
 CodecResult ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes, TargetExpectation* seen) {
   bytes.clear();
   InputFile input;
-  if (const CodecResult r = OpenCodecInput(path, input); !r.ok()) return r;
-  if (seen != nullptr) {
-    seen->present = true;
-    if (!platform::IdentityOf(input.handle.get(), seen->identity))
-      return {CodecStatus::InputUnreadable, LastSystemError()};
-  }
+  // A file read to be written back is read as one whole version.
+  const CodecResult opened =
+      seen != nullptr ? OpenCodecInputToRewrite(path, input, seen->identity) : OpenCodecInput(path, input);
+  if (!opened.ok()) return opened;
+  if (seen != nullptr) seen->present = true;
   bytes.resize(static_cast<std::size_t>(input.size));
   const std::int64_t got = ReadFully(input.handle.get(), bytes.data(), bytes.size());
   if (got < 0) {

@@ -1,8 +1,10 @@
 // Locks between writers of one file, and the identity that tells whether a
 // file is still the one that was read. The lock is the file's own (flock on
 // POSIX, LockFileEx on Windows): there is no lock file to leave behind, and a
-// killed holder's lock ends with its process. It binds only writers that ask
-// for it, ours; readers are never held up. One source per system
+// killed holder's lock ends with its process. It binds only those that ask
+// for it, ours: writers take it exclusively, and a reader that will write the
+// file back takes it shared, so that it never reads a file that a writer is
+// rewriting in place. Other readers are never held up. One source per system
 // (FileLocksPosix.cpp, FileLocksWin.cpp).
 #pragma once
 
@@ -15,6 +17,11 @@ namespace cfgcodec::platform {
 // which closing that descriptor gives up. False with the error in
 // LastSystemError().
 bool LockExclusive(int fd);
+
+// Waits until no exclusive holder is left and this process holds the lock of
+// the file open at `fd` shared with other readers; closing that descriptor
+// gives it up. False with the error in LastSystemError().
+bool LockShared(int fd);
 
 // Whether a lock that failed with `error` failed because the file system
 // keeps no locks (some network and user-space ones): the writer then goes on

@@ -25,7 +25,10 @@
 // over a file someone else is rewriting waits for them, and the lock is taken
 // again on whatever a rename by someone else put at the name meanwhile. A new
 // output is linked under its name directly and takes no lock: the link fails
-// if a file appeared there meanwhile. A read-modify-write (set, edit, an
+// if a file appeared there meanwhile. An in-place commit holds the lock for
+// the whole rewrite, and so also waits for, and keeps out, the readers that
+// hold it shared (OpenCodecInputToRewrite in StreamCodec.h): none of them
+// sees the file half-rewritten. A read-modify-write (set, edit, an
 // in-place encode) says what it read with Expect(); the commit then checks,
 // under the lock, that the target is still exactly that file and otherwise
 // changes nothing and reports targetChanged(), so that no change made in

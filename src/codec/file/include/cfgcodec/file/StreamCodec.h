@@ -23,6 +23,15 @@ namespace cfgcodec {
 // system's error) or InputNotRegular when it cannot be one.
 CodecResult OpenCodecInput(const char* path, InputFile& input);
 
+// OpenCodecInput for a file that is read to be written back (set, unset,
+// edit, a merge): it waits while another of our writers rewrites the file in
+// place, and no such rewrite starts until `input` is closed (the file's lock,
+// taken shared: platform/FileLocks.h). `input.size` and `identity` are
+// measured once the lock is held, so that what is read is one whole version
+// of the file and `identity` is that version's. A file system that keeps no
+// locks is read without one.
+CodecResult OpenCodecInputToRewrite(const char* path, InputFile& input, platform::FileIdentity& identity);
+
 // The same for a file found in a walked folder: opened from `root` by its
 // path below it (OpenInputFileBeneath), InputThroughLink when a symbolic link
 // stands on the way.

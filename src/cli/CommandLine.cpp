@@ -11,6 +11,7 @@
 
 #include "ExitStatus.h"
 #include "Messages.h"
+#include "OptionValues.h"
 #include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec {
@@ -324,22 +325,21 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     return {std::nullopt, kExitUsage};
   }
 
-  // CLI11 takes a value that starts with '-' for an option of its own, and a
-  // suffix usually starts with one: "--beside-suffix -encoded" is read as
-  // "--beside-suffix=-encoded" (up to a "--", after which all are inputs).
-  std::vector<std::string> joined;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--") {
-      joined.insert(joined.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-      break;
+  std::vector<std::string> words = args;
+  if (named) {
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    const bool merge = first == "merge-driver";
+    const OptionWords checked = CheckOptionValues(*app.get_subcommand(first), rest, merge);
+    if (checked.problem) {
+      ReportProblem(err, *checked.problem + " (see cfgcodec --help)");
+      return {std::nullopt, kExitUsage};
     }
-    if (args[i] == "--beside-suffix" && i + 1 < args.size()) {
-      joined.push_back("--beside-suffix=" + args[++i]);
-      continue;
-    }
-    joined.push_back(args[i]);
+    // git passes the driver the path being merged, which may be any name
+    // ("-x.cfg", "--help.cfg"): from %O on, no word is an option.
+    if (merge && !checked.separated && checked.firstOperand < rest.size())
+      words.insert(words.begin() + 1 + static_cast<std::ptrdiff_t>(checked.firstOperand), "--");
   }
-  std::vector<std::string> reversed(joined.rbegin(), joined.rend());
+  std::vector<std::string> reversed(words.rbegin(), words.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::Success& e) {

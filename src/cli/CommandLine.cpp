@@ -145,7 +145,7 @@ void AddTextCommands(CLI::App& app, CliRequest& request, const std::function<boo
     show->add_option("FILE", request.files, "Files to show; - or /dev/stdin reads standard input")
         ->type_name("")
         ->required();
-    show->footer("Example:\n  cfgcodec show device.cfg | less\n  git config diff.cfgcodec.textconv \"cfgcodec show\"");
+    show->footer("Example:\n  cfgcodec show device.cfg | less\n  git config diff.cfgcodec.textconv \"cfgcodec show --\"");
     commands.emplace_back(show, Command::Show);
   }
   if (wanted("get")) {
@@ -209,11 +209,12 @@ void AddRepositoryCommands(CLI::App& app, CliRequest& request, const std::functi
     AddKeyOption(*merge, request);
     AddNoSyncOption(*merge, request);
     merge->add_option("ARGUMENTS", request.mergeArguments,
-                      "%O %A %B, then optionally %L (digits), %P, and %S %X %Y (the markers' labels)")
+                      "%O %A %B, then optionally %L (digits), %P, and %S %X %Y (the markers' labels); from %O on no word "
+                      "is an option, so options come before it")
         ->type_name("")
         ->expected(3, 8)
         ->required();
-    merge->footer("Example:\n  git config merge.cfgcodec.driver 'cfgcodec merge-driver %O %A %B %L %P'\n"
+    merge->footer("Example:\n  git config merge.cfgcodec.driver 'cfgcodec merge-driver -- %O %A %B %L %P'\n"
                   "  echo '*.cfg merge=cfgcodec' >> .gitattributes");
     commands.emplace_back(merge, Command::MergeDriver);
   }
@@ -305,7 +306,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       "  cfgcodec unset device.cfg Network Timeout\n"
       "  cfgcodec check --json -r configs/         one JSON object per file\n"
       "  cfgcodec diff old.cfg device.cfg        the settings that differ\n"
-      "  cfgcodec merge-driver %O %A %B %L %P    git's merge driver (see the manual)\n"
+      "  cfgcodec merge-driver -- %O %A %B %L %P git's merge driver (see the manual)\n"
       "  generate-settings | cfgcodec encode - > device.cfg\n"
       "\n"
       "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error;\n"

@@ -326,6 +326,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     return {std::nullopt, kExitUsage};
   }
 
+  // Each option's value is looked over before CLI11 reads it (OptionValues.h).
   std::vector<std::string> words = args;
   if (named) {
     const std::vector<std::string> rest(args.begin() + 1, args.end());

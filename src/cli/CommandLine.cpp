@@ -11,6 +11,7 @@
 
 #include "ExitStatus.h"
 #include "Messages.h"
+#include "OptionValues.h"
 #include "cfgcodec/file/ConfigCodec.h"
 
 namespace cfgcodec {
@@ -144,7 +145,7 @@ void AddTextCommands(CLI::App& app, CliRequest& request, const std::function<boo
     show->add_option("FILE", request.files, "Files to show; - or /dev/stdin reads standard input")
         ->type_name("")
         ->required();
-    show->footer("Example:\n  cfgcodec show device.cfg | less\n  git config diff.cfgcodec.textconv \"cfgcodec show\"");
+    show->footer("Example:\n  cfgcodec show device.cfg | less\n  git config diff.cfgcodec.textconv \"cfgcodec show --\"");
     commands.emplace_back(show, Command::Show);
   }
   if (wanted("get")) {
@@ -208,11 +209,12 @@ void AddRepositoryCommands(CLI::App& app, CliRequest& request, const std::functi
     AddKeyOption(*merge, request);
     AddNoSyncOption(*merge, request);
     merge->add_option("ARGUMENTS", request.mergeArguments,
-                      "%O %A %B, then optionally %L (digits), %P, and %S %X %Y (the markers' labels)")
+                      "%O %A %B, then optionally %L (digits), %P, and %S %X %Y (the markers' labels); from %O on no word "
+                      "is an option, so options come before it")
         ->type_name("")
         ->expected(3, 8)
         ->required();
-    merge->footer("Example:\n  git config merge.cfgcodec.driver 'cfgcodec merge-driver %O %A %B %L %P'\n"
+    merge->footer("Example:\n  git config merge.cfgcodec.driver 'cfgcodec merge-driver -- %O %A %B %L %P'\n"
                   "  echo '*.cfg merge=cfgcodec' >> .gitattributes");
     commands.emplace_back(merge, Command::MergeDriver);
   }
@@ -304,7 +306,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       "  cfgcodec unset device.cfg Network Timeout\n"
       "  cfgcodec check --json -r configs/         one JSON object per file\n"
       "  cfgcodec diff old.cfg device.cfg        the settings that differ\n"
-      "  cfgcodec merge-driver %O %A %B %L %P    git's merge driver (see the manual)\n"
+      "  cfgcodec merge-driver -- %O %A %B %L %P git's merge driver (see the manual)\n"
       "  generate-settings | cfgcodec encode - > device.cfg\n"
       "\n"
       "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error;\n"
@@ -324,22 +326,22 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     return {std::nullopt, kExitUsage};
   }
 
-  // CLI11 takes a value that starts with '-' for an option of its own, and a
-  // suffix usually starts with one: "--beside-suffix -encoded" is read as
-  // "--beside-suffix=-encoded" (up to a "--", after which all are inputs).
-  std::vector<std::string> joined;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--") {
-      joined.insert(joined.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-      break;
+  // Each option's value is looked over before CLI11 reads it (OptionValues.h).
+  std::vector<std::string> words = args;
+  if (named) {
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    const bool merge = first == "merge-driver";
+    const OptionWords checked = CheckOptionValues(*app.get_subcommand(first), rest, merge);
+    if (checked.problem) {
+      ReportProblem(err, *checked.problem + " (see cfgcodec --help)");
+      return {std::nullopt, kExitUsage};
     }
-    if (args[i] == "--beside-suffix" && i + 1 < args.size()) {
-      joined.push_back("--beside-suffix=" + args[++i]);
-      continue;
-    }
-    joined.push_back(args[i]);
+    // git passes the driver the path being merged, which may be any name
+    // ("-x.cfg", "--help.cfg"): from %O on, no word is an option.
+    if (merge && !checked.separated && checked.firstOperand < rest.size())
+      words.insert(words.begin() + 1 + static_cast<std::ptrdiff_t>(checked.firstOperand), "--");
   }
-  std::vector<std::string> reversed(joined.rbegin(), joined.rend());
+  std::vector<std::string> reversed(words.rbegin(), words.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::Success& e) {

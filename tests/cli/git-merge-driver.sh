@@ -2,7 +2,8 @@
 # The merge driver, set up as docs/git.md says, in a scratch repository: two
 # branches that change different keys of an encoded file merge cleanly into
 # an encoded file holding both changes; the same key changed on both gives a
-# conflict that `cfgcodec show` displays with markers. Then the driver run
+# conflict that `cfgcodec show` displays with markers; files whose names look
+# like options merge cleanly too. Then the driver run
 # directly: marker labels, a plain version staying plain, a damaged version
 # refused with nothing written, and the private copies git merge-file works
 # on (0600, none left behind, seen through a git stand-in on the PATH).
@@ -32,9 +33,9 @@ cd repo
 git config user.name test
 git config user.email test@example.invalid
 printf '*.cfg merge=cfgcodec diff=cfgcodec\n' > .gitattributes
-git config diff.cfgcodec.textconv "cfgcodec show"
+git config diff.cfgcodec.textconv "cfgcodec show --"
 git config merge.cfgcodec.name "cfgcodec: merge the decoded texts"
-git config merge.cfgcodec.driver "cfgcodec merge-driver %O %A %B %L %P"
+git config merge.cfgcodec.driver "cfgcodec merge-driver -- %O %A %B %L %P"
 
 printf '[Network]\nTimeout=5\nRetries=3\n\n[Log]\nLevel=info\n' | cfgcodec encode -o device.cfg -
 git add .gitattributes device.cfg
@@ -74,6 +75,41 @@ grep -q '^<<<<<<< ' <<<"$shown" && grep -q '^>>>>>>> ' <<<"$shown" || problem "s
 [ "$(grep -c '^<<<<<<< ' <<<"$shown")" = 1 ] || problem "one conflict expected"
 git merge --abort
 cd "$scratch"
+
+# git hands the driver the merged file's path as %P, and a path may read like
+# an option: each of these files changed on different lines on both sides
+# merges cleanly, with the driver line docs/git.md gives and with the one it
+# gave before, which has no "--" and is still in repositories set up by it.
+dashed_names=(-x.cfg --help.cfg --key.cfg -.cfg)
+for driver in "cfgcodec merge-driver -- %O %A %B %L %P" "cfgcodec merge-driver %O %A %B %L %P"; do
+  repo=$(mktemp -d "$scratch/dashed.XXXXXX")
+  cd "$repo"
+  git init -q -b main
+  git config user.name test
+  git config user.email test@example.invalid
+  printf '*.cfg merge=cfgcodec diff=cfgcodec\n' > .gitattributes
+  git config merge.cfgcodec.driver "$driver"
+  for name in "${dashed_names[@]}"; do
+    printf '[Network]\nTimeout=5\nRetries=3\n\n[Log]\nLevel=info\n' | cfgcodec encode -o "./$name" -
+  done
+  git add -- .gitattributes "${dashed_names[@]}"
+  git commit -q -m start
+  git checkout -q -b timeout
+  for name in "${dashed_names[@]}"; do cfgcodec set "./$name" Network Timeout 30; done
+  git commit -q -am timeout
+  git checkout -q main
+  for name in "${dashed_names[@]}"; do cfgcodec set "./$name" Log Level debug; done
+  git commit -q -am level
+  if ! git merge -q --no-edit timeout >merge.out 2>&1; then
+    problem "git merge with the driver '$driver' failed on names like options:"; cat merge.out >&2
+  fi
+  for name in "${dashed_names[@]}"; do
+    encoded "./$name" || problem "$driver: the merged $name is not encoded"
+    [ "$(cfgcodec get "./$name" Network Timeout)" = 30 ] || problem "$driver: the merge of $name lost Timeout=30"
+    [ "$(cfgcodec get "./$name" Log Level)" = debug ] || problem "$driver: the merge of $name lost Level=debug"
+  done
+  cd "$scratch"
+done
 
 # The driver run directly. A git stand-in records the mode of the files it is
 # handed (the three after the options) and runs the real git.

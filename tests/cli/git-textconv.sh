@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # git shows encoded files as their text: a scratch repository set up exactly
 # as docs/git.md says (a .gitattributes line and diff.cfgcodec.textconv set to
-# "cfgcodec show"), with one encoded and one plain file under the same
-# attribute. A change made with `cfgcodec set` must show in `git diff` as the
-# changed line, for both files, and nothing about binary files.
+# "cfgcodec show --"), with one encoded and one plain file under the same
+# attribute, and encoded files whose names look like options (git hands the
+# textconv a changed file's own name). A change made with `cfgcodec set` must
+# show in `git diff` as the changed line, for every file, and nothing about
+# binary files.
 #
 #   git-textconv.sh BIN_DIR     (the folder holding cfgcodec)
 set -euo pipefail
@@ -24,17 +26,22 @@ cd repo
 git config user.name test
 git config user.email test@example.invalid
 printf '*.cfg diff=cfgcodec\n' > .gitattributes
-git config diff.cfgcodec.textconv "cfgcodec show"
+git config diff.cfgcodec.textconv "cfgcodec show --"
 
 printf '[Network]\nTimeout=5\nName=board\n' > plain.tmp
 cfgcodec encode -o device.cfg plain.tmp
 printf '[Notes]\nOwner=lab\n' > notes.cfg   # plain, yet under the same attribute
+dashed_names=(-x.cfg --help.cfg --key.cfg -.cfg)
+for name in "${dashed_names[@]}"; do
+  printf '[Board]\nName=%s\n' "$name" | cfgcodec encode -o "./$name" -
+done
 rm plain.tmp
-git add .gitattributes device.cfg notes.cfg
+git add -- .gitattributes device.cfg notes.cfg "${dashed_names[@]}"
 git commit -q -m start
 
 cfgcodec set device.cfg Network Timeout 30
 cfgcodec set notes.cfg Notes Owner desk
+for name in "${dashed_names[@]}"; do cfgcodec set -- "./$name" Board Name "$name-changed"; done
 [ "$(head -c 2 device.cfg | od -An -tx1 | tr -d ' ')" = 8ac3 ] || { echo "device.cfg is no longer encoded" >&2; exit 1; }
 
 diff=$(git diff)
@@ -46,6 +53,10 @@ expect '-Timeout=5'
 expect '+Timeout=30'
 expect '-Owner=lab'
 expect '+Owner=desk'
+for name in "${dashed_names[@]}"; do
+  expect "-Name=$name"
+  expect "+Name=$name-changed"
+done
 if grep -q 'Binary files' <<<"$diff"; then
   echo "git diff still calls a file binary" >&2
   fail=1
@@ -61,4 +72,4 @@ if [ $fail != 0 ]; then
   printf '%s\n' "--- git diff was:" "$diff" >&2
   exit 1
 fi
-echo "git diff shows the decoded change of device.cfg and the plain change of notes.cfg"
+echo "git diff shows the decoded change of device.cfg, of files named like options and the plain change of notes.cfg"

@@ -3,7 +3,7 @@
 # (try-repo, under a private PRE_COMMIT_HOME) on a scratch repository, with
 # the cfgcodec under test first on PATH: cfgcodec-check passes sound files and
 # fails on a plain or a damaged one; cfgcodec-no-plain fails on the plain one
-# only.
+# only. Files whose names look like options are checked as files.
 #
 #   pre-commit-hooks.sh CFGCODEC PROJECT_DIR
 set -uo pipefail
@@ -54,5 +54,13 @@ git rm -q --cached plain.cfg && rm plain.cfg
 cp a.cfg damaged.cfg && printf 'x' >> damaged.cfg && git add damaged.cfg
 expect 1 cfgcodec-check a.cfg damaged.cfg
 expect 0 cfgcodec-no-plain a.cfg damaged.cfg
+git rm -q --cached damaged.cfg && rm damaged.cfg
+# Names that read like options reach the hooks as pre-commit gives them
+# (without the ./), and are only ever file names.
+cp a.cfg ./-x.cfg && cp a.cfg ./--help.cfg && cp a.cfg ./-.cfg && cp plain.ini ./--key.cfg &&
+  git add -- -x.cfg --help.cfg -.cfg --key.cfg || exit 1
+expect 0 cfgcodec-check ./-x.cfg ./--help.cfg ./-.cfg
+expect 1 cfgcodec-no-plain ./-x.cfg ./--help.cfg ./-.cfg ./--key.cfg
+grep -qx -- '--key.cfg: not encoded' "$work/log" || { echo "FAIL: cfgcodec-no-plain does not name --key.cfg" >&2; fail=1; }
 [ $fail = 0 ] && echo "pre-commit hooks: all cases passed"
 exit $fail

@@ -124,6 +124,7 @@ cases=(
   "cfgcodec m"                                    "merge-driver"
   "cfgcodec merge-driver --"                      "--help|--key|--no-sync"
   "cfgcodec merge-driver settings.ini s"          "settings.ini|sub"
+  "cfgcodec merge-driver settings.ini --"         ""
   "cfgcodec e"                                    "edit|encode"
   "cfgcodec --v"                                  "--version"
   "cfgcodec encode --sk"                          "--skip-encoded"

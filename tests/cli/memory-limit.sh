@@ -7,9 +7,10 @@
 #    stream the file, so their memory does not grow with it;
 #  - `show big small` shows both;
 #  - what memory cannot hold under the limit (two million section names to
-#    list; a line of 100 MB to read) fails with exactly one line,
-#    "cfgcodec: FILE: not enough memory", status 1, nothing on standard output
-#    and the file untouched, instead of an abort.
+#    list) fails with exactly one line, "cfgcodec: FILE: not enough memory",
+#    status 1, nothing on standard output and the file untouched, instead of
+#    an abort; a line of 100 MB is refused for its length without being held
+#    (line-limit.sh tests that limit on every command).
 # Not registered for the sanitizer builds, whose shadow memory needs far more
 # address space than any such limit.
 #
@@ -108,7 +109,7 @@ limited get many.ini
 expect 1 "" $'cfgcodec: many.ini: not enough memory\n' "get of too many section names"
 cmp -s many.ini many.before || fail "get of too many section names changed the file"
 
-# A line of 100 MB is read whole, and the limit does not hold it.
+# A line of 100 MB is refused before it is held.
 {
   printf '[S]\nk='
   head -c 100000000 /dev/zero | tr '\0' x
@@ -117,7 +118,7 @@ cmp -s many.ini many.before || fail "get of too many section names changed the f
 "$program" encode --no-sync -o long.cfg long.ini
 cp long.cfg long.before
 limited set --no-sync long.cfg S k 1
-expect 1 "" $'cfgcodec: long.cfg: not enough memory\n' "set in a line longer than the limit"
+expect 1 "" $'cfgcodec: long.cfg: line 2 is longer than the limit of 1048576 bytes\n' "set in a line longer than the limit"
 cmp -s long.cfg long.before || fail "the failed set changed the file"
 [ "$(ls -A | tr '\n' ' ')" = "big.cfg big.ini err long.before long.cfg long.ini many.before many.ini out small.cfg small.ini " ] ||
   fail "files left behind: $(ls -A | tr '\n' ' ')"

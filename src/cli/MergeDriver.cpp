@@ -14,7 +14,6 @@
 #include "FileText.h"
 #include "MemoryGuard.h"
 #include "Messages.h"
-#include "cfgcodec/format/Format.h"
 #include "cfgcodec/platform/Files.h"
 #include "cfgcodec/platform/SystemError.h"
 #include "cfgcodec/platform/TemporaryFiles.h"

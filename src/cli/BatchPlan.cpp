@@ -53,7 +53,7 @@ bool Collector::RefuseOutputInside(const std::string& walked) {
   if (!request_.recursive || !request_.outputDir || !fs::is_directory(fs::status(PathFromNarrow(walked), error)) ||
       !Inside(dirKey_, KeyOf(walked)))
     return false;
-  ReportFailure(usage_, {*request_.outputDir, "is inside " + Printable(walked) +
+  ReportFailure(usage_, {*request_.outputDir, "is inside " + NameInMessage(walked) +
                                                   ", a folder being walked; choose an output folder outside it"});
   return true;
 }
@@ -221,15 +221,15 @@ bool Collector::CheckOutputs() {
     const std::string key = OutputKey(job);
     const auto [at, fresh] = outputs.emplace(hash(key), i);
     if (!fresh && OutputKey(jobs_[at->second]) == key) {
-      ReportFailure(usage_, {job.output, "is the output of both " + Printable(jobs_[at->second].input) +
-                                             " and " + Printable(job.input)});
+      ReportFailure(usage_, {job.output, "is the output of both " + NameInMessage(jobs_[at->second].input) +
+                                             " and " + NameInMessage(job.input)});
       refused = true;
       continue;
     }
     const auto reader = inputs.find(hash(key));
     if (reader != inputs.end() && reader->second != i && InputKey(jobs_[reader->second]) == key) {
-      ReportFailure(usage_, {job.output, "is the output of " + Printable(job.input) +
-                                            " and the input of " + Printable(jobs_[reader->second].input)});
+      ReportFailure(usage_, {job.output, "is the output of " + NameInMessage(job.input) +
+                                            " and the input of " + NameInMessage(jobs_[reader->second].input)});
       refused = true;
     }
   }

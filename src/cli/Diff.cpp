@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -72,11 +73,9 @@ void AddWhole(const IniSettingsScan::Section& section, SettingDifference::Op op,
 // Scans the file's settings; false after reporting why it cannot.
 bool ReadSettings(const std::string& path, const CliStreams& streams, std::uint32_t key, Sections& sections) {
   IniSettingsScan scan;
-  const auto failure = ScanFileText(path, streams.dataIn, key, [&scan](const std::uint8_t* data, std::size_t size) {
-    scan.Feed({reinterpret_cast<const char*>(data), size});
-    return 0;
-  });
+  auto failure = ScanFileText(path, streams.dataIn, key, FeedingScan(scan));
   scan.Finish();
+  failure = ScanOutcome(path, scan, std::move(failure));
   if (failure) {
     ReportFailure(streams.err, *failure);
     return false;
@@ -85,11 +84,16 @@ bool ReadSettings(const std::string& path, const CliStreams& streams, std::uint3
   return true;
 }
 
+// The whole text, refused at a line longer than get would read.
 bool ReadText(const std::string& path, const CliStreams& streams, std::uint32_t key, std::string& text) {
-  const auto failure = EmitFileText(path, streams.dataIn, key, [&text](const std::uint8_t* data, std::size_t size) {
+  IniLineLengthScan lengths;
+  const ChunkSink measure = FeedingScan(lengths);
+  auto failure = EmitFileText(path, streams.dataIn, key, [&](const std::uint8_t* data, std::size_t size) {
+    if (const int stop = measure(data, size); stop != 0) return stop;
     text.append(reinterpret_cast<const char*>(data), size);
     return 0;
   });
+  failure = ScanOutcome(path, lengths, std::move(failure));
   if (failure) ReportFailure(streams.err, *failure);
   return !failure;
 }

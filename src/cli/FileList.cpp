@@ -5,39 +5,66 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "cfgcodec/platform/Files.h"
 #include "cfgcodec/platform/FilesystemPaths.h"
+#include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/platform/SystemError.h"
 
 namespace cfgcodec {
 
-std::vector<std::string> SplitFileList(const std::string& text, bool nulSeparated) {
-  const char separator = nulSeparated ? '\0' : '\n';
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::string::npos) end = text.size();
-    std::string name = text.substr(start, end - start);
-    if (!nulSeparated && !name.empty() && name.back() == '\r') name.pop_back();
-    if (!name.empty()) names.push_back(std::move(name));
-    start = end + 1;
+void FileListSplitter::Feed(std::string_view piece) {
+  const char separator = nulSeparated_ ? '\0' : '\n';
+  // A line's name may carry the CR of a CR LF line end until the LF comes.
+  const std::size_t most = nulSeparated_ ? longest_ : longest_ + 1;
+  while (!piece.empty() && !overlong_) {
+    const std::size_t end = piece.find(separator);
+    const std::string_view part = piece.substr(0, end);
+    if (name_.size() + part.size() > most) {
+      overlong_ = entries_ + 1;
+      std::string().swap(name_);
+      return;
+    }
+    name_.append(part);
+    if (end == std::string_view::npos) return;
+    EndName();
+    piece.remove_prefix(end + 1);
   }
-  return names;
+}
+
+void FileListSplitter::Finish() {
+  if (!overlong_ && !name_.empty()) EndName();
+}
+
+void FileListSplitter::EndName() {
+  ++entries_;
+  if (!nulSeparated_ && !name_.empty() && name_.back() == '\r') name_.pop_back();
+  if (name_.size() > longest_) {
+    overlong_ = entries_;
+    std::string().swap(name_);
+    return;
+  }
+  if (!name_.empty()) names_.push_back(std::move(name_));
+  name_.clear();
 }
 
 namespace {
 
-bool ReadStream(Stream stream, std::string& text) {
-  char buffer[65536];
+constexpr std::size_t kPieceSize = 65536;
+
+std::string ListError(const char* what, int error) {
+  return std::string(what) + " the list of files: " + std::generic_category().message(error);
+}
+
+bool ReadStream(Stream stream, FileListSplitter& splitter) {
+  std::string buffer(kPieceSize, '\0');
   for (;;) {
-    const std::int64_t got = platform::ReadFully(static_cast<int>(stream.native()), buffer, sizeof buffer);
+    const std::int64_t got = platform::ReadFully(static_cast<int>(stream.native()), buffer.data(), buffer.size());
     if (got < 0) return false;
-    text.append(buffer, static_cast<std::size_t>(got));
-    if (static_cast<std::size_t>(got) < sizeof buffer) return true;
+    splitter.Feed(std::string_view(buffer).substr(0, static_cast<std::size_t>(got)));
+    if (static_cast<std::size_t>(got) < buffer.size() || splitter.overlongEntry()) return true;
   }
 }
 
@@ -45,18 +72,25 @@ bool ReadStream(Stream stream, std::string& text) {
 
 std::optional<std::string> ReadFileList(const std::string& source, bool nulSeparated, Stream standardInput,
                                         std::vector<std::string>& names) {
-  std::string text;
+  FileListSplitter splitter(nulSeparated, platform::LongestPath());
   if (source == "-") {
-    if (!ReadStream(standardInput, text))
+    if (!ReadStream(standardInput, splitter))
       return "cannot read the list of files: " + platform::SystemErrorText(platform::LastSystemError());
   } else {
     errno = 0;
     std::ifstream file(platform::PathFromNarrow(source), std::ios::binary);
-    if (!file) return "cannot open the list of files: " + std::generic_category().message(errno);
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return "cannot read the list of files: " + std::generic_category().message(errno);
+    if (!file) return ListError("cannot open", errno);
+    std::string buffer(kPieceSize, '\0');
+    while (!splitter.overlongEntry() && file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())).gcount() > 0)
+      splitter.Feed(std::string_view(buffer).substr(0, static_cast<std::size_t>(file.gcount())));
+    if (file.bad()) return ListError("cannot read", errno);
   }
-  names = SplitFileList(text, nulSeparated);
+  splitter.Finish();
+  if (const std::optional<std::uint64_t> entry = splitter.overlongEntry())
+    return std::string(nulSeparated ? "name " : "line ") + std::to_string(*entry) +
+           " of the list of files is longer than the longest path, " + std::to_string(platform::LongestPath()) +
+           " bytes";
+  names = splitter.TakeNames();
   return std::nullopt;
 }
 

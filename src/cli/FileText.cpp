@@ -3,6 +3,7 @@
 #include "FileText.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "cfgcodec/file/StreamCodec.h"
@@ -14,6 +15,10 @@ namespace {
 CliFailure InputFailure(const std::string& path, const CodecResult& result) {
   return {InputDisplayName(path), DescribeCodecResult(result)};
 }
+
+// What a sink returns to stop a pass at an overlong line; the pass's result
+// then says "write failed", which the caller replaces by the line's reason.
+constexpr int kStopAtOverlongLine = -1;
 
 }  // namespace
 
@@ -68,23 +73,46 @@ void TextFingerprint::Add(const std::uint8_t* data, std::size_t size) {
   length += size;
 }
 
-std::optional<CliFailure> ScanFileText(const std::string& path, Stream dataIn, std::uint32_t key,
-                                       const ChunkSink& sink, TextForm* form, TargetExpectation* seen) {
-  TextPass pass;
-  if (path == "-") {
-    pass = PassText(static_cast<int>(dataIn.native()), kReadToEnd, key, sink);
-  } else {
-    InputFile input;
-    // A file read to be written back is read as one whole version.
-    const CodecResult opened = seen != nullptr ? OpenCodecInputToRewrite(path.c_str(), input, seen->identity)
-                                               : OpenCodecInput(path.c_str(), input);
-    if (!opened.ok()) return InputFailure(path, opened);
-    if (seen != nullptr) seen->present = true;
-    pass = PassText(input.handle.get(), input.size, key, sink);
-  }
+std::optional<CliFailure> ScanNamedFileText(const std::string& path, std::uint32_t key, const ChunkSink& sink,
+                                            TextForm* form, TargetExpectation* seen) {
+  InputFile input;
+  // A file read to be written back is read as one whole version.
+  const CodecResult opened = seen != nullptr ? OpenCodecInputToRewrite(path.c_str(), input, seen->identity)
+                                             : OpenCodecInput(path.c_str(), input);
+  if (!opened.ok()) return InputFailure(path, opened);
+  if (seen != nullptr) seen->present = true;
+  const TextPass pass = PassText(input.handle.get(), input.size, key, sink);
   if (!pass.result.ok()) return InputFailure(path, pass.result);
   if (form != nullptr) *form = pass.form;
   return std::nullopt;
+}
+
+std::optional<CliFailure> ScanFileText(const std::string& path, Stream dataIn, std::uint32_t key,
+                                       const ChunkSink& sink, TextForm* form, TargetExpectation* seen) {
+  if (path != "-") return ScanNamedFileText(path, key, sink, form, seen);
+  const TextPass pass = PassText(static_cast<int>(dataIn.native()), kReadToEnd, key, sink);
+  if (!pass.result.ok()) return InputFailure(path, pass.result);
+  if (form != nullptr) *form = pass.form;
+  return std::nullopt;
+}
+
+ChunkSink FeedingScan(IniScan& scan) {
+  return [&scan](const std::uint8_t* data, std::size_t size) {
+    scan.Feed({reinterpret_cast<const char*>(data), size});
+    return scan.overlongLine() ? kStopAtOverlongLine : 0;
+  };
+}
+
+std::string OverlongLineReason(std::uint64_t line) {
+  return "line " + std::to_string(line) + " is longer than the limit of " + std::to_string(kIniLongestLine) +
+         " bytes";
+}
+
+std::optional<CliFailure> ScanOutcome(const std::string& path, const IniScan& scan,
+                                      std::optional<CliFailure> failure) {
+  if (const std::optional<std::uint64_t> line = scan.overlongLine())
+    return CliFailure{InputDisplayName(path), OverlongLineReason(*line)};
+  return failure;
 }
 
 std::optional<CliFailure> EmitFileText(const std::string& path, Stream dataIn, std::uint32_t key,
@@ -118,7 +146,17 @@ std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t 
   // file's lock, that it is still the file scanned.
   output.Expect(seen);
 
-  ChangedText changed(changes, [&output](const std::uint8_t* data, std::size_t size) {
+  // The new text's lines are measured as they are written: a value that
+  // makes its line too long would give a file no reading takes.
+  IniLineLengthScan written;
+  const auto overlong = [&] {
+    return CliFailure{InputDisplayName(path), "the change would make line " + std::to_string(*written.overlongLine()) +
+                                                  " longer than the limit of " + std::to_string(kIniLongestLine) +
+                                                  " bytes"};
+  };
+  ChangedText changed(changes, [&output, &written](const std::uint8_t* data, std::size_t size) {
+    written.Feed({reinterpret_cast<const char*>(data), size});
+    if (written.overlongLine()) return kStopAtOverlongLine;
     return output.Write(data, size);
   });
   TextFingerprint read;
@@ -126,6 +164,7 @@ std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t 
     read.Add(data, size);
     return changed.Write(data, size);
   });
+  if (written.overlongLine()) return overlong();
   if (!pass.result.ok()) return InputFailure(path, pass.result);
   // The change was found in the text scanned before; in any other text it
   // would land in the wrong place.
@@ -133,8 +172,10 @@ std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t 
     changedMeanwhile = true;
     return InputFailure(path, {CodecStatus::InputChanged, 0});
   }
-  if (const int error = changed.Finish(); error != 0)
+  if (const int error = changed.Finish(); error != 0) {
+    if (written.overlongLine()) return overlong();
     return CliFailure{OutputDisplayName(path), DescribeCodecResult({CodecStatus::WriteFailed, error})};
+  }
   if (const CodecResult committed = output.Commit(&input.handle); !committed.ok()) {
     changedMeanwhile = committed.status == CodecStatus::OutputChanged;
     return CliFailure{OutputDisplayName(path), DescribeCodecResult(committed)};

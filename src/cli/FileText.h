@@ -14,6 +14,7 @@
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/PayloadPump.h"
 #include "cfgcodec/file/TextStream.h"
+#include "cfgcodec/ini/IniScan.h"
 
 namespace cfgcodec {
 
@@ -35,6 +36,24 @@ struct TextFingerprint {
 std::optional<CliFailure> ScanFileText(const std::string& path, Stream dataIn, std::uint32_t key,
                                        const ChunkSink& sink, TextForm* form = nullptr,
                                        TargetExpectation* seen = nullptr);
+
+// ScanFileText of a file by its name, "-" included: no stream stands for it.
+std::optional<CliFailure> ScanNamedFileText(const std::string& path, std::uint32_t key, const ChunkSink& sink,
+                                            TextForm* form, TargetExpectation* seen);
+
+// A sink that feeds `scan` the text and stops the pass once the scan has met
+// a line longer than kIniLongestLine, so that neither memory nor time is
+// spent on the rest of a text that is refused anyway.
+ChunkSink FeedingScan(IniScan& scan);
+
+// The reason a text with a line longer than kIniLongestLine is refused:
+// "line N is longer than the limit of 1048576 bytes".
+std::string OverlongLineReason(std::uint64_t line);
+
+// What a pass that fed `scan` (through FeedingScan) came to: the overlong
+// line when the scan met one, for it stopped the pass; else `failure`.
+std::optional<CliFailure> ScanOutcome(const std::string& path, const IniScan& scan,
+                                      std::optional<CliFailure> failure);
 
 // The text of the file at `path` ("-": `dataIn`) to `sink`, only once it is
 // known sound: nothing of a damaged encoded file is handed on.
@@ -76,7 +95,9 @@ class ChangedText {
 
 // Replaces the file at `path` by its text with `changes` made (as
 // ChangedText makes them), in `form`,
-// safely, streaming it through a temporary file. The file must still be the
+// safely, streaming it through a temporary file. A change that would leave a
+// line longer than kIniLongestLine, which no reading would then take, fails
+// and writes nothing. The file must still be the
 // one scanned (`seen`, its text `scanned`, of form `form`) until the new one
 // is in place: one that changed since is left as it is, the failure says so
 // and `changedMeanwhile` is set; so is one whose new text cannot be written.

@@ -14,7 +14,6 @@
 #include "FileText.h"
 #include "MemoryGuard.h"
 #include "Messages.h"
-#include "cfgcodec/format/Format.h"
 #include "cfgcodec/platform/Files.h"
 #include "cfgcodec/platform/SystemError.h"
 #include "cfgcodec/platform/TemporaryFiles.h"
@@ -43,19 +42,22 @@ struct Version {
 // A version's text, decoded when it is encoded. A file without the signature
 // (an empty one too, as git gives for a version that did not exist) is
 // plain; a damaged encoded one is refused: merging it would spread garbage.
+// So is one with a line longer than get reads, found as the text streams in,
+// before more of it than the limit is held.
 std::optional<CliFailure> ReadVersion(const std::string& path, std::uint32_t key, Version& version) {
-  std::vector<std::uint8_t> bytes;
-  if (const CodecResult read = ReadWholeFile(path.c_str(), bytes, &version.seen); !read.ok())
-    return CliFailure{InputDisplayName(path), DescribeCodecResult(read)};
-  const CodecResult decoded = DecodeBytes(bytes, key, version.text);
-  if (decoded.status == CodecStatus::NotEncoded) {
-    version.text = std::move(bytes);
-    version.form = TextForm::Plain;
-    return std::nullopt;
-  }
-  if (!decoded.ok()) return CliFailure{InputDisplayName(path), DescribeCodecResult(decoded)};
-  version.form = TextForm::Encoded;
-  return std::nullopt;
+  IniLineLengthScan lengths;
+  const ChunkSink measure = FeedingScan(lengths);
+  auto failure = ScanNamedFileText(
+      path, key,
+      [&](const std::uint8_t* data, std::size_t size) {
+        if (const int stop = measure(data, size); stop != 0) return stop;
+        version.text.insert(version.text.end(), data, data + size);
+        return 0;
+      },
+      &version.form, &version.seen);
+  failure = ScanOutcome(path, lengths, std::move(failure));
+  if (failure) version.text.clear();
+  return failure;
 }
 
 // A private temporary copy of a text, removed when it goes out of scope.

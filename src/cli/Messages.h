@@ -2,6 +2,7 @@
 // "cfgcodec: SUBJECT: REASON", where the subject is usually a path.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -40,6 +41,19 @@ std::string Printable(std::string_view text);
 // (Printable), as Windows spells them.
 std::string PrintableExactly(std::string_view text);
 
+// The most bytes of a name a message shows, as Printable shows it.
+inline constexpr std::size_t kLongestShownName = 256;
+
+// `shown`, a name as Printable shows it, cut to at most kLongestShownName
+// bytes: its start and its end with "..." in place of its middle, cut between
+// characters and escapes (\xHH, \uXXXX), never inside one. A name that fits
+// stays as it is. Paths may run to thousands of bytes, which would bury
+// the reason at the end of the line.
+std::string ShortenedName(std::string_view shown);
+
+// A name (a path) as a message shows it: Printable, then shortened.
+std::string NameInMessage(std::string_view name);
+
 // The path as messages show it: "-" becomes the stream it stands for (an
 // output "-" is standard output here; standard error is named by the caller).
 std::string InputDisplayName(const std::string& path);
@@ -49,7 +63,8 @@ std::string OutputDisplayName(const std::string& path);
 // e.g. "cannot read the input: No such file or directory".
 std::string DescribeCodecResult(const CodecResult& result);
 
-// Writes "cfgcodec: SUBJECT: REASON" and a line end.
+// Writes "cfgcodec: SUBJECT: REASON" and a line end, the subject shortened
+// as a name.
 void ReportFailure(std::ostream& err, const CliFailure& failure);
 // Writes "cfgcodec: TEXT" and a line end, for failures that concern no path.
 void ReportProblem(std::ostream& err, std::string_view text);

@@ -29,14 +29,12 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out << line << '\n';
 }
 
-// Feeds `scan` the text of `path`, line by line as it is read.
+// Feeds `scan` the text of `path`, line by line as it is read; a line
+// longer than the limit is refused.
 std::optional<CliFailure> Scan(const std::string& path, Stream dataIn, std::uint32_t key, IniScan& scan) {
-  const auto failure = ScanFileText(path, dataIn, key, [&](const std::uint8_t* data, std::size_t size) {
-    scan.Feed({reinterpret_cast<const char*>(data), size});
-    return 0;
-  });
+  auto failure = ScanFileText(path, dataIn, key, FeedingScan(scan));
   scan.Finish();
-  return failure;
+  return ScanOutcome(path, scan, std::move(failure));
 }
 
 int Get(const std::string& path, const std::optional<std::string>& section, const std::optional<std::string>& key,
@@ -144,10 +142,7 @@ struct Found {
 std::optional<CliFailure> FindChanges(const Target& target, std::vector<std::unique_ptr<Step>>& steps, Found& found) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     IniScan& scan = steps[i]->Start();
-    ChangedText through(found.changes, [&scan](const std::uint8_t* data, std::size_t size) {
-      scan.Feed({reinterpret_cast<const char*>(data), size});
-      return 0;
-    });
+    ChangedText through(found.changes, FeedingScan(scan));
     TextFingerprint read;
     TextForm form = TextForm::Plain;
     const auto failure = ScanFileText(
@@ -159,7 +154,7 @@ std::optional<CliFailure> FindChanges(const Target& target, std::vector<std::uni
         &form, &found.seen);
     through.Finish();
     scan.Finish();
-    if (failure) return failure;
+    if (auto refused = ScanOutcome(target.path, scan, failure)) return refused;
     if (i == 0) {
       found.scanned = read;
       found.form = form;

@@ -1,7 +1,8 @@
 // INI text split into lines as it arrives, each line classified once, and the
 // readings and the set's change built from the lines (the rules are in
 // IniText.h). A line that lies wholly inside a piece is read where it is;
-// only a line cut by a piece's end is copied, so memory is the longest line.
+// only a line cut by a piece's end is copied, so memory is the longest line,
+// and never more than kIniLongestLine.
 #include "cfgcodec/ini/IniScan.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ class LineBreakFinder {
 }  // namespace
 
 void IniScan::Feed(std::string_view piece) {
+  if (overlongLine_) return;
   if (!headDone_) {
     // A mark split over pieces is still a mark: hold the first three bytes.
     const std::size_t take = std::min(piece.size(), kByteOrderMark.size() - head_.size());
@@ -101,6 +103,7 @@ void IniScan::Feed(std::string_view piece) {
 }
 
 void IniScan::Finish() {
+  if (overlongLine_) return;
   if (!headDone_) {
     headDone_ = true;  // fewer than three bytes: no mark
     const std::string head = std::move(head_);
@@ -128,8 +131,9 @@ void IniScan::Split(std::string_view piece) {
     }
   }
   LineBreakFinder finder(piece);
-  while (at < piece.size()) {
+  while (at < piece.size() && !overlongLine_) {
     const std::size_t stop = finder.Next(at);
+    if (!Fits(partial_.size() + (stop - at))) return;
     position_ += stop - at;
     if (stop == piece.size()) {
       partial_.append(piece.substr(at));
@@ -159,7 +163,16 @@ void IniScan::Split(std::string_view piece) {
   }
 }
 
+bool IniScan::Fits(std::size_t length) {
+  if (length <= kIniLongestLine) return true;
+  overlongLine_ = lines_ + 1;
+  std::string().swap(partial_);  // what it held is given back now
+  crPending_ = false;
+  return false;
+}
+
 void IniScan::Emit(std::string_view content, std::string_view lineEnd) {
+  ++lines_;
   IniLine line;
   line.content = content;
   line.lineEnd = lineEnd;

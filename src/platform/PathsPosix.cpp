@@ -2,9 +2,13 @@
 // part of a name.
 #include "cfgcodec/platform/Paths.h"
 
+#include <climits>
+
 namespace cfgcodec::platform {
 
 char PathSeparator() { return '/'; }
+
+std::size_t LongestPath() { return PATH_MAX - 1; }
 
 bool IsPathSeparator(char c) { return c == '/'; }
 

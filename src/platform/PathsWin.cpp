@@ -20,6 +20,8 @@ bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 char PathSeparator() { return '\\'; }
 
+std::size_t LongestPath() { return 32767 * 3; }
+
 bool IsPathSeparator(char c) { return IsSlash(c) || c == ':'; }
 
 std::string_view WithoutTrailingSeparator(std::string_view folder) {

@@ -1,9 +1,14 @@
-// --exclude's glob matcher and --files-from's list splitting, in-process, on
-// every system: the matcher is our own, so the table is what a pattern means
+// --exclude's glob matcher and --files-from's list splitting (with its
+// longest name), in-process, on every system: the matcher is our own, so the table is what a pattern means
 // on Linux and Windows alike.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CaseNames.h"
@@ -105,11 +110,16 @@ TEST(ExcludeList, NamePatternsMatchAtAnyDepthAndPathPatternsTheWholePath) {
   EXPECT_FALSE(ExcludeList().Excludes("anything"));
 }
 
+// The names of a list, whole and cut into pieces of every small size (a CR
+// LF or a name cut between two pieces reads as the whole list does); with
+// `longest`, the entry that is refused for being longer.
 struct SplitCase {
   const char* name;
   std::string text;
   bool nul;
   std::vector<std::string> names;
+  std::size_t longest = 1000;
+  std::optional<std::uint64_t> overlong = std::nullopt;
 };
 
 const SplitCase kSplitCases[] = {
@@ -123,12 +133,35 @@ const SplitCase kSplitCases[] = {
     {"NUL_separated_keeps_CR", std::string("a\r\0", 3), true, {"a\r"}},
     {"NUL_separated_last_without_its_NUL", std::string("a\0b", 3), true, {"a", "b"}},
     {"NUL_separated_skips_empty_names", std::string("\0\0a\0", 4), true, {"a"}},
+    // The longest name fits, with or without the CR of its line end; one
+    // byte more is refused, counted among the empty entries too.
+    {"longest_name_fits", "abcde\nxy", false, {"abcde", "xy"}, 5},
+    {"longest_name_fits_before_CR_LF", "abcde\r\n", false, {"abcde"}, 5},
+    {"longer_name_refused", "a\n\nabcdef\nb\n", false, {}, 5, 3},
+    {"longer_last_line_refused", "a\nabcdef", false, {}, 5, 2},
+    {"longer_name_with_CR_refused", "abcdef\r\n", false, {}, 5, 1},
+    {"NUL_separated_CR_counts", std::string("abcde\r\0", 7), true, {}, 5, 1},
+    {"NUL_separated_longest_fits", std::string("x\0abcde\0", 8), true, {"x", "abcde"}, 5},
 };
+
+std::pair<std::vector<std::string>, std::optional<std::uint64_t>> Split(const SplitCase& c, std::size_t piece) {
+  FileListSplitter splitter(c.nul, c.longest);
+  for (std::size_t at = 0; at < c.text.size(); at += piece) splitter.Feed(std::string_view(c.text).substr(at, piece));
+  splitter.Finish();
+  return {splitter.names(), splitter.overlongEntry()};
+}
 
 class SplitTable : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTable, GivesEachName) {
-  EXPECT_EQ(SplitFileList(GetParam().text, GetParam().nul), GetParam().names);
+  const SplitCase& c = GetParam();
+  for (const std::size_t piece : {c.text.size() + 1, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    const auto [names, overlong] = Split(c, piece);
+    EXPECT_EQ(overlong, c.overlong) << "pieces of " << piece;
+    if (!c.overlong) {
+      EXPECT_EQ(names, c.names) << "pieces of " << piece;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitTable, testing::ValuesIn(kSplitCases), CaseName<SplitCase>);

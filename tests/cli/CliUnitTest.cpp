@@ -1,5 +1,5 @@
 // Pieces of the command line tested in-process, on every system: how messages
-// escape names, which paths are descriptor names, changes made one after
+// escape names and shorten long ones, which paths are descriptor names, changes made one after
 // another to a text streamed in pieces, which merge-driver argument is which,
 // diff's unified diff of two texts, the batch workers running every index
 // once, the name --beside-suffix writes and the text of cfgcodecw.exe's box.
@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Beside.h"
@@ -85,6 +86,56 @@ TEST(Printable, ReportFailureEscapesSubjectAndReason) {
   std::ostringstream err;
   ReportFailure(err, {"a\xE2\x80\xAE\n", "bad\x9B"});
   EXPECT_EQ(err.str(), "cfgcodec: a\\u202E\\x0A: bad\\x9B\n");
+}
+
+// Long names in messages: at most 256 bytes as shown, the middle cut out
+// between whole characters and escapes, the start taking at most half.
+std::string Times(std::string_view unit, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += unit;
+  return out;
+}
+
+struct ShortenCase {
+  const char* name;
+  std::string text;   // the name as given
+  std::string shown;  // as a message shows it
+};
+
+const ShortenCase kShortenCases[] = {
+    {"short name stays", "dir/a.ini", "dir/a.ini"},
+    {"exactly 256 bytes stay", Times("a", 256), Times("a", 256)},
+    {"257 bytes are cut", Times("h", 130) + Times("t", 127), Times("h", 126) + "..." + Times("t", 127)},
+    {"two-byte characters are not cut", Times("\xC3\xA9", 200),
+     Times("\xC3\xA9", 63) + "..." + Times("\xC3\xA9", 63)},
+    {"three-byte characters are not cut", Times("\xE8\xA8\xAD", 100),
+     Times("\xE8\xA8\xAD", 42) + "..." + Times("\xE8\xA8\xAD", 42)},
+    {"four-byte characters are not cut", Times("\xF0\x9F\x98\x80", 80),
+     Times("\xF0\x9F\x98\x80", 31) + "..." + Times("\xF0\x9F\x98\x80", 32)},
+    {"escapes are not cut", Times("\n", 100), Times("\\x0A", 31) + "..." + Times("\\x0A", 32)},
+    {"an escape across the middle goes whole", Times("a", 125) + "\n" + Times("b", 200),
+     Times("a", 125) + "..." + Times("b", 128)},
+    {"a code point escape goes whole", Times("a", 124) + "\xE2\x80\xAE" + Times("b", 200),
+     Times("a", 124) + "..." + Times("b", 129)},
+    {"bytes that are not UTF-8 are escapes", Times("\xFF", 100), Times("\\xFF", 31) + "..." + Times("\\xFF", 32)},
+    {"256 bytes once escaped stay", Times("a", 252) + "\n", Times("a", 252) + "\\x0A"},
+    {"257 bytes once escaped are cut", Times("a", 253) + "\n", Times("a", 126) + "..." + Times("a", 123) + "\\x0A"},
+};
+
+TEST(ShortenedName, KeepsStartAndEndOfLongNames) {
+  for (const ShortenCase& c : kShortenCases) {
+    EXPECT_EQ(NameInMessage(c.text), c.shown) << c.name;
+    EXPECT_LE(NameInMessage(c.text).size(), kLongestShownName) << c.name;
+    // Already shown names come back the same: messages show names twice over.
+    EXPECT_EQ(ShortenedName(Printable(c.text)), c.shown) << c.name;
+  }
+}
+
+TEST(ShortenedName, ReportFailureShortensTheSubjectOnly) {
+  std::ostringstream err;
+  const std::string reason = "cannot read the input: " + Times("r", 300);
+  ReportFailure(err, {Times("n", 400), reason});
+  EXPECT_EQ(err.str(), "cfgcodec: " + Times("n", 126) + "..." + Times("n", 127) + ": " + reason + "\n");
 }
 
 struct NameCase {

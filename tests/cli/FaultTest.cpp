@@ -419,18 +419,71 @@ TEST_F(OddPaths, LeadingDashNeedsAPathOrDoubleDash) {
   EXPECT_EQ(FolderEntries(work), (std::vector<std::string>{"-o", "-v.ini", "back.ini"}));
 }
 
+// A long ASCII name as error lines show it: its first 126 and last 127 bytes
+// around "...", 256 bytes in all.
+std::string ShownLong(const std::string& name) {
+  if (name.size() <= 256) return name;
+  return name.substr(0, 126) + "..." + name.substr(name.size() - 127);
+}
+
 TEST_F(OddPaths, NamesPastTheLimitFailWithTheSystemsReason) {
   const std::string plain = dir.file("plain.ini");
   WriteBytes(plain, content);
   const std::string tooLong = dir.file(std::string(NAME_MAX + 1, 'n'));
   const RunResult asInput = RunCfgcodec({"encode", "-o", dir.file("out"), tooLong});
   EXPECT_EQ(asInput.status, 1);
-  EXPECT_EQ(asInput.err, "cfgcodec: " + tooLong + ": cannot read the input: File name too long\n");
+  EXPECT_EQ(asInput.err, "cfgcodec: " + ShownLong(tooLong) + ": cannot read the input: File name too long\n");
   const RunResult asOutput = RunCfgcodec({"encode", "-o", tooLong, plain});
   EXPECT_EQ(asOutput.status, 1);
   EXPECT_EQ(Lines(asOutput.err).size(), 1u) << asOutput.err;
   EXPECT_NE(asOutput.err.find("File name too long"), std::string::npos) << asOutput.err;
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain.ini"});
+}
+
+// A path as long as the system takes (PATH_MAX less its NUL) works for
+// every command that reads or replaces it in place, and its error lines
+// show it cut to 256 bytes.
+TEST_F(OddPaths, TheLongestPathWorksAndShowsShortened) {
+  fs::path deep = dir.path();
+  while (deep.string().size() < PATH_MAX - 200) deep /= std::string(100, 'd');
+  fs::create_directories(deep);
+  const std::string longest =
+      (deep / std::string(PATH_MAX - 2 - deep.string().size(), 'f')).string();
+  ASSERT_EQ(longest.size(), static_cast<std::size_t>(PATH_MAX - 1));
+  const std::string plain = dir.file("plain.ini");
+  WriteBytes(plain, content);
+
+  ASSERT_EQ(RunCfgcodec({"encode", "-o", longest, plain}).status, 0);
+  const RunResult set = RunCfgcodec({"set", "--no-sync", longest, "Odd", "Path", "no"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  const RunResult get = RunCfgcodec({"get", longest, "Odd", "Path"});
+  EXPECT_EQ(get.out, ToBytes("no\n")) << get.err;
+  EXPECT_EQ(RunCfgcodec({"unset", "--no-sync", longest, "Odd", "Path"}).status, 0);
+  EXPECT_EQ(RunCfgcodec({"show", longest}).out, ToBytes("[Odd]\n"));
+  EXPECT_EQ(RunCfgcodec({"encode", "--in-place", "--skip-encoded", longest}).status, 0);
+  EXPECT_EQ(RunCfgcodec({"decode", "--in-place", longest}).status, 0);
+  EXPECT_EQ(ReadBytes(longest), ToBytes("[Odd]\n"));
+  // Named in a --files-from list too; one byte more is no path.
+  const std::string list = dir.file("list");
+  const std::string out = dir.file("out");
+  WriteBytes(list, ToBytes(longest + "\n"));
+  const RunResult listed = RunCfgcodec({"encode", "--files-from", list, "--output-dir", out});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(fs::exists(fs::path(out) / fs::path(longest).filename()));
+  fs::remove_all(out);
+  WriteBytes(list, ToBytes("x\n" + longest + "f\n"));
+  const RunResult pastIt = RunCfgcodec({"encode", "--files-from", list, "--output-dir", out});
+  EXPECT_EQ(pastIt.status, 1);
+  EXPECT_EQ(pastIt.err, "cfgcodec: " + list + ": line 2 of the list of files is longer than the longest path, " +
+                            std::to_string(PATH_MAX - 1) + " bytes\n");
+  EXPECT_FALSE(fs::exists(out));
+  fs::remove(list);
+
+  const RunResult missing = RunCfgcodec({"get", longest, "Odd", "Path"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "cfgcodec: " + ShownLong(longest) + ": no key Path in section [Odd]\n");
+  fs::remove(longest);
+  EXPECT_TRUE(fs::is_empty(deep));
 }
 
 }  // namespace

@@ -276,6 +276,54 @@ TEST(CliSetAndUnset, RefusalsAndMissingSettingsWriteNothing) {
   }
 }
 
+// The longest line, 1 MiB as documented: such a line reads, and a set that
+// would lengthen it past that is refused; a file with a line one byte longer
+// is refused by every command that reads settings, in both forms, while show
+// still shows it. Nothing is written, nothing left behind.
+TEST(CliLongestLine, ALongerLineIsRefusedAndTheFileStaysAsItWas) {
+  constexpr std::size_t kLongest = 1048576;
+  // Line 2 is "k=v" and blanks, kLongest bytes; line 3 of `longer` one more.
+  const std::string longest = "[S]\nk=v" + std::string(kLongest - 3, ' ') + "\n[T]\nj=1\n";
+  const std::string longer = "[S]\nk=v\n" + std::string(kLongest + 1, ';') + "\n";
+  for (const FormCase& form : kForms) {
+    SCOPED_TRACE(form.name);
+    TempDir dir;
+    const std::string file = dir.file("f.cfg");
+    const std::string other = dir.file("o.ini");
+    WriteBytes(other, ToBytes("[S]\nk=v\n"));
+    WriteBytes(file, Stored(longest, form.form));
+    EXPECT_EQ(Text(RunWithKey({"get", file, "S", "k"}).out), "v\n");
+    const RunResult set = RunWithKey({"set", file, "T", "j", "2"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    const Bytes before = ReadBytes(file);
+    EXPECT_EQ(before, Stored("[S]\nk=v" + std::string(kLongest - 3, ' ') + "\n[T]\nj=2\n", form.form));
+    const RunResult lengthened = RunWithKey({"set", file, "S", "k", "vv"});
+    EXPECT_EQ(lengthened.status, 1);
+    EXPECT_EQ(lengthened.err,
+              "cfgcodec: " + file + ": the change would make line 2 longer than the limit of 1048576 bytes\n");
+    EXPECT_EQ(ReadBytes(file), before);
+
+    WriteBytes(file, Stored(longer, form.form));
+    const struct {
+      std::vector<std::string> args;
+      int status;
+    } runs[] = {
+        {{"get", file, "S", "k"}, 1},     {{"get", file}, 1},           {{"set", file, "S", "k", "w"}, 1},
+        {{"unset", file, "S", "k"}, 1},   {{"diff", file, other}, 2},   {{"diff", "--text", other, file}, 2},
+    };
+    for (const auto& run : runs) {
+      SCOPED_TRACE(run.args[0] + " " + run.args[1]);
+      const RunResult r = RunWithKey(run.args);
+      EXPECT_EQ(r.status, run.status);
+      EXPECT_EQ(r.err, "cfgcodec: " + file + ": line 3 is longer than the limit of 1048576 bytes\n");
+      EXPECT_TRUE(r.out.empty());
+      EXPECT_EQ(ReadBytes(file), Stored(longer, form.form));
+    }
+    EXPECT_EQ(Text(RunWithKey({"show", file}).out), longer);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"f.cfg", "o.ini"}));
+  }
+}
+
 TEST(CliSet, AMissingOrDamagedFileIsAnErrorAndStaysAsItWas) {
   TempDir dir;
   const RunResult missing = RunWithKey({"set", dir.file("missing.cfg"), "S", "k", "1"});

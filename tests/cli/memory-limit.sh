@@ -7,9 +7,10 @@
 #    stream the file, so their memory does not grow with it;
 #  - `show big small` shows both;
 #  - what memory cannot hold under the limit (two million section names to
-#    list; a line of 100 MB to read) fails with exactly one line,
-#    "cfgcodec: FILE: not enough memory", status 1, nothing on standard output
-#    and the file untouched, instead of an abort;
+#    list) fails with exactly one line, "cfgcodec: FILE: not enough memory",
+#    status 1, nothing on standard output and the file untouched, instead of
+#    an abort; a line of 100 MB is refused for its length without being held
+#    (line-limit.sh tests that limit on every command);
 #  - diff and merge-driver, for which status 1 is an answer ("different",
 #    "conflicts"), exit 2 instead, and merge-driver leaves its file as it was.
 # Not registered for the sanitizer builds, whose shadow memory needs far more
@@ -114,7 +115,7 @@ expect 2 "" $'cfgcodec: many.ini: not enough memory\n' "diff of too many section
 limited diff --json small.ini many.ini
 expect 2 "" $'cfgcodec: many.ini: not enough memory\n' "diff --json of too many section names"
 
-# A line of 100 MB is read whole, and the limit does not hold it.
+# A line of 100 MB is refused before it is held.
 {
   printf '[S]\nk='
   head -c 100000000 /dev/zero | tr '\0' x
@@ -123,12 +124,12 @@ expect 2 "" $'cfgcodec: many.ini: not enough memory\n' "diff --json of too many 
 "$program" encode --no-sync -o long.cfg long.ini
 cp long.cfg long.before
 limited set --no-sync long.cfg S k 1
-expect 1 "" $'cfgcodec: long.cfg: not enough memory\n' "set in a line longer than the limit"
+expect 1 "" $'cfgcodec: long.cfg: line 2 is longer than the limit of 1048576 bytes\n' "set in a line longer than the limit"
 cmp -s long.cfg long.before || fail "the failed set changed the file"
 limited diff --text long.cfg small.cfg
-expect 2 "" $'cfgcodec: long.cfg: not enough memory\n' "diff --text of a text larger than the limit"
+expect 2 "" $'cfgcodec: long.cfg: line 2 is longer than the limit of 1048576 bytes\n' "diff --text of a line longer than the limit"
 limited merge-driver --no-sync long.before long.cfg long.before
-expect 2 "" $'cfgcodec: long.cfg: not enough memory\n' "merge-driver of a text larger than the limit"
+expect 2 "" $'cfgcodec: long.before: line 2 is longer than the limit of 1048576 bytes\n' "merge-driver of a line longer than the limit"
 cmp -s long.cfg long.before || fail "the failed merge changed the file"
 [ "$(ls -A | tr '\n' ' ')" = "big.cfg big.ini err long.before long.cfg long.ini many.before many.ini out small.cfg small.ini " ] ||
   fail "files left behind: $(ls -A | tr '\n' ' ')"

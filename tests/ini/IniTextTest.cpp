@@ -7,6 +7,7 @@
 // cut between two pieces must read as the whole text does.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -442,5 +443,48 @@ TEST(IniKeyNames, MissingSectionIsNullopt) {
   EXPECT_EQ(KeyNames("k=1\n[s]\nk=1\n", "t"), std::nullopt);
   EXPECT_EQ(KeyNames("", "s"), std::nullopt);
 }
+
+// The longest line: a line of kIniLongestLine bytes (its line end and a
+// byte-order mark not counted) reads; one byte more stops the scan at that
+// line, by its number, however the pieces cut it. Each text is read whole, in
+// pieces of 4 KiB and in pieces that cut the long line near its end.
+struct LongLineCase {
+  const char* name;
+  std::string text;
+  std::optional<std::uint64_t> overlong;  // nullopt: read, and k is "v"
+};
+
+std::string Repeated(char c, std::size_t count) { return std::string(count, c); }
+
+const LongLineCase kLongLineCases[] = {
+    {"longest_value_line_reads", "[s]\nk=v\nx=" + Repeated('x', kIniLongestLine - 2) + "\n", std::nullopt},
+    {"longest_last_line_without_end_reads", "[s]\nk=v\n" + Repeated(';', kIniLongestLine), std::nullopt},
+    {"mark_is_not_counted", "\xEF\xBB\xBF" + Repeated(';', kIniLongestLine) + "\r\n[s]\nk=v\n", std::nullopt},
+    {"line_end_is_not_counted", "[s]\nk=v\n" + Repeated(';', kIniLongestLine) + "\r\n", std::nullopt},
+    {"one_byte_more_is_refused", "[s]\nk=v\nx=" + Repeated('x', kIniLongestLine - 1) + "\n", 3},
+    {"last_line_without_end_is_refused", "[s]\nk=v\n" + Repeated(';', kIniLongestLine + 1), 3},
+    {"first_line_is_refused", Repeated('[', kIniLongestLine + 1) + "\n[s]\nk=v\n", 1},
+    {"CR_LF_and_lone_CR_count_one_line_each", "[s]\r\nk=v\r\r\n" + Repeated(' ', kIniLongestLine + 1), 4},
+    {"a_line_of_many_pieces_is_refused", "[s]\nk=v\n" + Repeated('=', 3 * kIniLongestLine) + "\nj=1\n", 3},
+    {"nothing_after_it_is_read", "[t]\n" + Repeated(' ', kIniLongestLine + 1) + "\n[s]\nk=v\n", 2},
+};
+
+class IniLongLineTest : public ::testing::TestWithParam<LongLineCase> {};
+
+TEST_P(IniLongLineTest, Case) {
+  const LongLineCase& c = GetParam();
+  for (const std::size_t size : {c.text.size(), std::size_t{4096}, kIniLongestLine - 3}) {
+    SCOPED_TRACE("pieces of " + std::to_string(size));
+    const auto scan = InPieces(IniValueScan("s", "k"), c.text, size);
+    EXPECT_EQ(scan.overlongLine(), c.overlong);
+    if (!c.overlong) {
+      EXPECT_EQ(scan.value(), std::optional<std::string>("v"));
+    }
+    EXPECT_EQ(InPieces(IniLineLengthScan(), c.text, size).overlongLine(), c.overlong);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniLongLineTest, ::testing::ValuesIn(kLongLineCases),
+                         [](const ::testing::TestParamInfo<LongLineCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

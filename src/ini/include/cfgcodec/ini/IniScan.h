@@ -2,12 +2,15 @@
 // readings of IniText.h (a value, the section names, a section's key names)
 // and the changes set and unset make, found without holding the whole text. Memory
 // holds the line being read and the answer, however long the text is, so a
-// file of any size can be read through a stream of its decoded chunks.
+// file of any size can be read through a stream of its decoded chunks. A line
+// longer than kIniLongestLine ends the reading there, so that memory stays
+// bounded by it too.
 //
 // The rules are those of IniText.h, and IniText.h's functions are these same
 // scans fed the whole text at once: there is one reader, not two.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -16,6 +19,12 @@
 #include <vector>
 
 namespace cfgcodec {
+
+// The longest line, in bytes without its line end, that a reading takes.
+// Real configuration lines are far shorter; one past this is a file that is
+// not INI text, or is damaged, and holding it whole would let a single line
+// take all the memory there is.
+inline constexpr std::size_t kIniLongestLine = std::size_t{1} << 20;  // 1 MiB
 
 enum class IniLineKind { Other, Comment, Section, Key };
 
@@ -38,6 +47,10 @@ struct IniLine {
 // CRLF or a lone CR (a CR at the end of a piece waits for the next one); a
 // byte-order mark at the start of the text is before the first line; a text
 // that ends with a line end has no empty line after it.
+//
+// A line longer than kIniLongestLine is never handed on: the scan stops at
+// it, takes no more of the text, and overlongLine() says which line it was.
+// What the scan found is then no answer for the text, which must be refused.
 class IniScan {
  public:
   virtual ~IniScan() = default;
@@ -50,12 +63,18 @@ class IniScan {
   // The text's length so far (all of it after Finish()).
   std::uint64_t length() const { return position_; }
 
+  // The number, counted from 1, of the first line longer than
+  // kIniLongestLine; nullopt while there is none.
+  std::optional<std::uint64_t> overlongLine() const { return overlongLine_; }
+
  protected:
   virtual void OnLine(const IniLine& line) = 0;
 
  private:
   void Split(std::string_view piece);
   void Emit(std::string_view content, std::string_view lineEnd);
+  // False, and the scan stopped, when a line of `length` bytes is too long.
+  bool Fits(std::size_t length);
 
   std::string head_;       // the first bytes, until it is known whether they are a mark
   bool headDone_ = false;
@@ -63,6 +82,15 @@ class IniScan {
   bool crPending_ = false; // `partial_` ended with a CR at the end of the last piece
   std::uint64_t position_ = 0;   // bytes fed, counted from the start of the text
   std::uint64_t lineBegin_ = 0;  // where `partial_` starts
+  std::uint64_t lines_ = 0;      // lines handed on so far
+  std::optional<std::uint64_t> overlongLine_;
+};
+
+// Only the lines' lengths, for a text held whole elsewhere (a merge, a diff of
+// texts): the same limit as every reading, found the same way.
+class IniLineLengthScan : public IniScan {
+ protected:
+  void OnLine(const IniLine&) override {}
 };
 
 // The value of `key` in `section` as IniGetValue reads it.

@@ -21,7 +21,9 @@
 //    two characters at least: the first and last characters) loses them when
 //    it is read.
 // The section, key and value arguments below are trimmed the same way before
-// use. Text is bytes: NUL and non-ASCII bytes are ordinary characters.
+// use. Text is bytes: NUL and non-ASCII bytes are ordinary characters. These
+// functions are the scans of IniScan.h, so nothing after a line longer than
+// kIniLongestLine is read; the command line refuses such a text outright.
 #pragma once
 
 #include <optional>

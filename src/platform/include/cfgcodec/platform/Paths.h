@@ -5,6 +5,7 @@
 // none of them asks the file system.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ namespace cfgcodec::platform {
 
 // The separator put between a folder and a name: '/' on POSIX, '\' on Windows.
 char PathSeparator();
+
+// The longest path, in bytes, that this system's calls take: PATH_MAX less
+// its terminating NUL on POSIX; on Windows the 32,767 UTF-16 units of a long
+// path at three bytes of UTF-8 each, the most one unit can take.
+std::size_t LongestPath();
 
 // Whether `c` ends a folder in a path of this system.
 bool IsPathSeparator(char c);

@@ -22,6 +22,9 @@ BENCH_BUILD   ?= build-bench
 BENCH_BASELINE   ?= b209d0f
 BENCH_BASE_BUILD ?= build-bench-base
 PACKAGE_BUILD ?= build-package
+# ON builds the tests in $(PACKAGE_BUILD) too, as `make test` does to run the
+# plain suite on the package's own programs (test-package-suite).
+PACKAGE_TESTS ?= OFF
 # For `make install`: the prefix (default: the one the build was configured
 # with, /usr/local) and a staging root.
 PREFIX  ?=
@@ -124,7 +127,7 @@ PRESET_FOLDER_windows := build-windows
 .DEFAULT_GOAL := help
 .PHONY: help deps deps-run deps-package deps-windows configure build check run install test test-asan \
         test-plain bench bench-build fuzz-build test-fuzz fuzz windows-build test-wine windows \
-        package test-package package-check docs-screenshots clean
+        package test-package test-package-suite package-check docs-screenshots clean
 
 # `make help`: each target of this file that has a "## " line above it.
 help:
@@ -272,13 +275,23 @@ bench: bench-build
 	BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD)
 	bash bench/settings.sh $(BENCH_BUILD)
 
-# The plain run comes last so CTest's summary of it closes the output.
+# The plain suite runs on the package's own build (Release, Debian's
+# hardening flags), which builds the tests too for it: the programs the
+# tests start are then the very ones packed, and no second optimised build
+# of the same sources is needed. It comes last so CTest's summary of it
+# closes the output. (`make test-plain` runs the same suite in build/.)
 ## Install what is missing, build everything, run every test
 test: test-asan
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-wine
-	$(MAKE) --no-print-directory test-package
-	$(MAKE) --no-print-directory test-plain
+	$(MAKE) --no-print-directory test-package PACKAGE_TESTS=ON
+	$(MAKE) --no-print-directory test-package-suite
+
+# Every test of $(PACKAGE_BUILD), built with PACKAGE_TESTS=ON by `make test`.
+test-package-suite:
+	@grep -qx 'CFGCODEC_BUILD_TESTS:BOOL=ON' $(call quote,$(PACKAGE_BUILD)/CMakeCache.txt) 2>/dev/null || \
+	  { echo "test-package-suite: $(PACKAGE_BUILD) has no tests; build it with make package PACKAGE_TESTS=ON" >&2; exit 1; }
+	cd $(PACKAGE_BUILD) && $(FRESH_TEMP) test-package-suite ctest -j $(JOBS) --output-on-failure
 
 # The Debian package: the programs alone built in $(PACKAGE_BUILD)/ (Release,
 # Debian's hardening flags, prefix /usr), packed by CPack into
@@ -290,7 +303,7 @@ test: test-asan
 ## Build and check the Debian package dist/cfgcodec_<version>_<arch>.deb (build-package/)
 package: deps-package
 	@[ -n "$(PROJECT_VERSION)" ] || { echo "package: no project version found in CMakeLists.txt" >&2; exit 1; }
-	$(call configure-once,$(PACKAGE_BUILD),package,$(PACKAGE_ARGS),$(value CMAKE_ARGS))
+	$(call configure-once,$(PACKAGE_BUILD),package,$(PACKAGE_ARGS) -DCFGCODEC_BUILD_TESTS=$(call quote,$(PACKAGE_TESTS)),$(value CMAKE_ARGS))
 	$(call cmake-build,$(PACKAGE_BUILD),package) -j $(JOBS)
 	rm -f $(PACKAGE_BUILD)/*.deb
 	cd $(PACKAGE_BUILD) && cpack -G DEB

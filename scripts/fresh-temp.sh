@@ -19,6 +19,10 @@ shift
 
 parent=${TMPDIR:-/tmp}
 scratch=$(mktemp -d "$parent/cfgcodec-$name.XXXXXX") || exit 1
+# The tests were written for a folder like the one they would have had: some
+# run a step as another user in it (/tmp lets them). It gets its parent's
+# mode, sticky bit included, so it opens to no one the parent keeps out.
+chmod "$(stat -c %a -- "$parent")" -- "$scratch" || { rmdir -- "$scratch"; exit 1; }
 remove_scratch() {
   # A test may leave a folder it took its own rights from.
   chmod -R u+rwx -- "$scratch" 2>/dev/null

@@ -13,7 +13,7 @@
 set -u
 [ $# = 3 ] || { echo "usage: wine-tests.sh BUILD_DIR WINE_PREFIX JOBS" >&2; exit 2; }
 build=$1 prefix=$2 jobs=$3
-session=$(dirname "$0")/wine-session.sh
+session=$(cd "$(dirname "$0")" && pwd)/wine-session.sh || exit 1
 
 reason=$(sh "$session" start --wineprefix="$prefix" 2>&1)
 status=$?

@@ -22,6 +22,9 @@ BENCH_BUILD   ?= build-bench
 BENCH_BASELINE   ?= b209d0f
 BENCH_BASE_BUILD ?= build-bench-base
 PACKAGE_BUILD ?= build-package
+# ON builds the tests in $(PACKAGE_BUILD) too, as `make test` does to run the
+# plain suite on the package's own programs (test-package-suite).
+PACKAGE_TESTS ?= OFF
 # For `make install`: the prefix (default: the one the build was configured
 # with, /usr/local) and a staging root.
 PREFIX  ?=
@@ -89,6 +92,12 @@ CHECK_EXCLUDE := fault|fuzz|memcheck|stress|xvfb|wine
 
 # Shell words: '$(1)' with every quote in it escaped, for one argument.
 quote = '$(subst ','\'',$(1))'
+
+# Every test run gets a temporary folder of its own, made empty for it under
+# $TMPDIR, as its TMPDIR (and the Wine prefix's TEMP and TMP), and fails
+# when anything is left there after it; several runs at once never share
+# one (scripts/fresh-temp.sh NAME COMMAND...).
+FRESH_TEMP = sh $(call quote,$(PROJECT_DIR)/scripts/fresh-temp.sh)
 # Non-empty when $(1) and $(2) are the same text.
 eq = $(and $(findstring x$(1),x$(2)),$(findstring x$(2),x$(1)))
 
@@ -118,7 +127,7 @@ PRESET_FOLDER_windows := build-windows
 .DEFAULT_GOAL := help
 .PHONY: help deps deps-run deps-package deps-windows configure build check run install test test-asan \
         test-plain bench bench-build fuzz-build test-fuzz fuzz windows-build test-wine windows \
-        package test-package package-check docs-screenshots clean
+        package test-package test-package-suite package-check docs-screenshots clean
 
 # `make help`: each target of this file that has a "## " line above it.
 help:
@@ -202,7 +211,7 @@ build: configure
 
 ## Run the fast unit tests of the plain build (seconds)
 check: build
-	cd $(BUILD) && ctest -j $(JOBS) -LE '$(CHECK_EXCLUDE)' --output-on-failure
+	cd $(BUILD) && $(FRESH_TEMP) check ctest -j $(JOBS) -LE '$(CHECK_EXCLUDE)' --output-on-failure
 
 ## Build the window program alone (build-gui/) and open it on this desktop
 run: deps-run
@@ -222,11 +231,11 @@ install: build
 test-asan: deps
 	$(call configure-once,$(ASAN_BUILD),asan,,$(value CMAKE_ARGS))
 	$(call cmake-build,$(ASAN_BUILD),asan) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest -j $(JOBS) --output-on-failure
+	cd $(ASAN_BUILD) && $(FRESH_TEMP) test-asan ctest -j $(JOBS) --output-on-failure
 
 ## Run every test of the plain build
 test-plain: build
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+	cd $(BUILD) && $(FRESH_TEMP) test-plain ctest -j $(JOBS) --output-on-failure
 
 # The libFuzzer targets of tests/fuzz need clang, so they get their own folder.
 fuzz-build: deps
@@ -236,7 +245,7 @@ fuzz-build: deps
 # A few seconds of each fuzz target over its seed corpus, as part of `make test`.
 ## Run each fuzz target for a few seconds (build-fuzz/, clang)
 test-fuzz: fuzz-build
-	cd $(FUZZ_BUILD) && ctest -L fuzz -j $(JOBS) --output-on-failure
+	cd $(FUZZ_BUILD) && $(FRESH_TEMP) test-fuzz ctest -L fuzz -j $(JOBS) --output-on-failure
 
 # Every fuzz target for FUZZ_SECONDS (default 3 minutes), one after another,
 # each in libFuzzer's fork mode over all $(JOBS) cores; each keeps its growing
@@ -266,13 +275,23 @@ bench: bench-build
 	BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD)
 	bash bench/settings.sh $(BENCH_BUILD)
 
-# The plain run comes last so CTest's summary of it closes the output.
+# The plain suite runs on the package's own build (Release, Debian's
+# hardening flags), which builds the tests too for it: the programs the
+# tests start are then the very ones packed, and no second optimised build
+# of the same sources is needed. It comes last so CTest's summary of it
+# closes the output. (`make test-plain` runs the same suite in build/.)
 ## Install what is missing, build everything, run every test
 test: test-asan
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-wine
-	$(MAKE) --no-print-directory test-package
-	$(MAKE) --no-print-directory test-plain
+	$(MAKE) --no-print-directory test-package PACKAGE_TESTS=ON
+	$(MAKE) --no-print-directory test-package-suite
+
+# Every test of $(PACKAGE_BUILD), built with PACKAGE_TESTS=ON by `make test`.
+test-package-suite:
+	@grep -qx 'CFGCODEC_BUILD_TESTS:BOOL=ON' $(call quote,$(PACKAGE_BUILD)/CMakeCache.txt) 2>/dev/null || \
+	  { echo "test-package-suite: $(PACKAGE_BUILD) has no tests; build it with make package PACKAGE_TESTS=ON" >&2; exit 1; }
+	cd $(PACKAGE_BUILD) && $(FRESH_TEMP) test-package-suite ctest -j $(JOBS) --output-on-failure
 
 # The Debian package: the programs alone built in $(PACKAGE_BUILD)/ (Release,
 # Debian's hardening flags, prefix /usr), packed by CPack into
@@ -284,11 +303,11 @@ test: test-asan
 ## Build and check the Debian package dist/cfgcodec_<version>_<arch>.deb (build-package/)
 package: deps-package
 	@[ -n "$(PROJECT_VERSION)" ] || { echo "package: no project version found in CMakeLists.txt" >&2; exit 1; }
-	$(call configure-once,$(PACKAGE_BUILD),package,$(PACKAGE_ARGS),$(value CMAKE_ARGS))
+	$(call configure-once,$(PACKAGE_BUILD),package,$(PACKAGE_ARGS) -DCFGCODEC_BUILD_TESTS=$(call quote,$(PACKAGE_TESTS)),$(value CMAKE_ARGS))
 	$(call cmake-build,$(PACKAGE_BUILD),package) -j $(JOBS)
 	rm -f $(PACKAGE_BUILD)/*.deb
 	cd $(PACKAGE_BUILD) && cpack -G DEB
-	bash tests/package/check-deb.sh $(PACKAGE_BUILD)/$(notdir $(DEB_FILE)) $(PROJECT_VERSION)
+	$(FRESH_TEMP) package bash tests/package/check-deb.sh $(PACKAGE_BUILD)/$(notdir $(DEB_FILE)) $(PROJECT_VERSION)
 	@mkdir -p $(DIST) && tmp=$(DEB_FILE).tmp && \
 	trap 'rm -f "$$tmp"' EXIT && trap 'exit 130' INT TERM HUP && \
 	cp $(PACKAGE_BUILD)/$(notdir $(DEB_FILE)) "$$tmp" && mv "$$tmp" $(DEB_FILE)
@@ -314,21 +333,13 @@ windows-build: deps-windows
 	$(call configure-once,$(WINDOWS_BUILD),windows,$(WINDOWS_ARGS),$(value WINDOWS_CMAKE_ARGS))
 	$(call cmake-build,$(WINDOWS_BUILD),windows) -j $(JOBS)
 
-# The tests labelled `wine`, each run under 64-bit Wine. The wineserver is
-# booted before CTest and stopped after it (see scripts/windows/wine-session.sh
-# for why); a machine that cannot run Wine at all skips them with one line.
+# The tests labelled `wine`, each run under 64-bit Wine, by
+# scripts/windows/wine-tests.sh: the wineserver is booted before CTest and
+# stopped after it (see scripts/windows/wine-session.sh for why); a machine
+# that cannot run Wine at all skips them with one line.
 ## Run the Windows test suite under Wine
 test-wine: windows-build
-	@reason=$$(sh scripts/windows/wine-session.sh start --wineprefix=$(WINE_PREFIX) 2>&1); status=$$?; \
-	if [ $$status = 3 ]; then \
-	  echo "test-wine: skipped, this machine cannot run 64-bit Wine: $$reason"; exit 0; \
-	elif [ $$status != 0 ]; then \
-	  echo "$$reason" >&2; exit $$status; \
-	fi; \
-	trap 'sh scripts/windows/wine-session.sh stop --wineprefix=$(WINE_PREFIX); exit 130' INT TERM; \
-	(cd $(WINDOWS_BUILD) && ctest -L wine --no-tests=error -j $(JOBS) --output-on-failure --repeat until-pass:2); status=$$?; \
-	sh scripts/windows/wine-session.sh stop --wineprefix=$(WINE_PREFIX); \
-	exit $$status
+	@$(FRESH_TEMP) test-wine sh scripts/windows/wine-tests.sh $(call quote,$(WINDOWS_BUILD)) $(call quote,$(WINE_PREFIX)) $(JOBS)
 
 # dist/cfgcodec-<version>-windows-x86_64.zip: what the install rules put in
 # bin/ (stripped), the manual page as text, the Windows README.txt and LICENSE.txt; and

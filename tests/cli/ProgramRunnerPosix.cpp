@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -122,10 +123,21 @@ std::string WithoutValgrindNotes(const std::string& text) {
   return kept;
 }
 
+// The program a test starts, behind the one CFGCODEC_TEST_WRAPPER names when
+// set: the memcheck runs put Valgrind there, so that it watches the program
+// and not this test process, which the sanitizer builds watch already.
+std::vector<std::string> ProgramCommand(const RunOptions& options) {
+  std::vector<std::string> argv;
+  if (const char* wrapper = std::getenv("CFGCODEC_TEST_WRAPPER"); wrapper != nullptr && *wrapper != '\0')
+    argv.emplace_back(wrapper);
+  argv.push_back(options.program.empty() ? std::string(CFGCODEC_PROGRAM) : options.program);
+  return argv;
+}
+
 }  // namespace
 
 RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& options) {
-  std::vector<std::string> argv{options.program.empty() ? std::string(CFGCODEC_PROGRAM) : options.program};
+  std::vector<std::string> argv = ProgramCommand(options);
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env = Environment(options);
   std::vector<char*> argvPointers = Pointers(argv);

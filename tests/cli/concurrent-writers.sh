@@ -24,6 +24,9 @@ cli=$(realpath -- "${1-}") && [[ -x $cli ]] || { echo "usage: concurrent-writers
 work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-writers.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
+# A refused edit keeps its text in the temporary folder, as it says: here,
+# inside the scratch folder, so they go with it.
+mkdir temp && export TMPDIR="$work/temp" || exit 1
 export CFGCODEC_KEY=0x5A3CC3A5
 unset VISUAL
 failures=0
@@ -96,6 +99,9 @@ if EDITOR="$work/set-meanwhile.sh" "$cli" edit --no-sync file.ini 2> edit.err; t
 else
   grep -q 'changed on disk while it was edited; not overwritten' edit.err ||
     fail "the refused edit gave another reason: $(cat edit.err)"
+  kept=$(sed -n 's/.*kept in \(.*\)$/\1/p' edit.err)
+  [[ -n $kept && $kept == "$TMPDIR"/* && $(cat -- "$kept") == *"edited=1"* ]] ||
+    fail "the refused edit did not keep its text where it said: $(cat edit.err)"
   [[ $("$cli" get file.ini s meanwhile 2>&1) == 1 ]] || fail "the set made during the edit is gone"
 fi
 

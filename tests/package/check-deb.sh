@@ -161,7 +161,8 @@ check "the desktop entry's MIME types are described in the package" desktop_type
 
 if command -v lintian >/dev/null; then
   # lintian warns once that it runs as root; that line is not about the package.
-  lintian "$deb" >"$work/lintian" 2>&1
+  # It leaves databases of its own in its temporary folder: one inside ours.
+  mkdir "$work/lintian-temp" && TMPDIR=$work/lintian-temp lintian "$deb" >"$work/lintian" 2>&1
   grep -v 'running with root privileges is not recommended' "$work/lintian" | sed 's/^/lintian: /'
   no_errors() { ! grep -E '^E: ' "$work/lintian"; }
   check "lintian reports no error" no_errors

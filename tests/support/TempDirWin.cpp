@@ -31,17 +31,40 @@ TempDir::TempDir() {
   throw std::runtime_error("cannot create a scratch folder");
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Tests leave read-only files behind, which Windows will not delete.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    const DWORD attributes = ::GetFileAttributesW(it->path().c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-      ::SetFileAttributesW(it->path().c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+namespace {
+
+// Removes `folder` and everything in it by the system's own calls on the
+// long form of its path (\\?\...), as tests make paths past 260 characters
+// there, which std::filesystem cannot remove; read-only files, which
+// Windows will not delete, are made writable first.
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        ::SetFileAttributesW(path.c_str(), entry.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+      const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                            (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+      if (isFolder) {
+        RemoveTree(path);
+      } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        ::RemoveDirectoryW(path.c_str());  // a link to a folder: the link alone
+      } else {
+        ::DeleteFileW(path.c_str());
+      }
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
   }
-  std::filesystem::remove_all(path_, ignored);
+  ::RemoveDirectoryW(folder.c_str());
 }
+
+}  // namespace
+
+TempDir::~TempDir() { RemoveTree(LongPath(path_).wstring()); }
 
 // Device names: they name no file in the folder, whatever the folder.
 std::vector<std::string> TempDir::makeSpecialFiles() const { return {file("NUL"), file("com1.ini")}; }

@@ -175,6 +175,9 @@ gone() {
     ! key_exists "$1\\$application_key" && ! reg_value "$1\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" &&
     ! reg_value "$1\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid" && verbs_gone "$1"
 }
+# uninstaller_copies TEMP: the folders the uninstaller copies itself into in
+# the Windows temporary folder TEMP, one a line.
+uninstaller_copies() { find "$1" -mindepth 1 -maxdepth 1 -type d -name '~nsu*.tmp' 2>/dev/null | sort; }
 # uninstall ROOT DIR_W DIR MENU: runs the entry's QuietUninstallString (a
 # quoted program and its arguments) and waits until everything is gone.
 uninstall() {
@@ -184,10 +187,18 @@ uninstall() {
   [[ $quiet =~ ^\"([^\"]+)\"\ (.*)$ ]] || fail "QuietUninstallString \"$quiet\" is no quoted program"
   program=${BASH_REMATCH[1]}
   read -ra arguments <<<"${BASH_REMATCH[2]}"
+  local temp copies_before copy
+  temp=$(to_unix "$(windows_variable TEMP)")
+  copies_before=$(uninstaller_copies "$temp")
   wine_run "$program" "${arguments[@]}" </dev/null >"$work/uninstall.log" 2>&1 ||
     fail "the uninstaller failed with status $?: $(cat "$work/uninstall.log")"
   wait_until 60 gone "$1" "$3" "$4" ||
     fail "60 s after uninstalling, left behind: $(ls -A "$3" 2>&1 | tr '\n' ' ')$(key_exists "$1\\$uninstall_key" && echo " the uninstall key")"
+  # The copy it ran from stays in %TEMP% (Windows would remove it at the next
+  # start); it is this test's to remove.
+  while IFS= read -r copy; do
+    if [[ -n $copy ]] && ! grep -Fxq -- "$copy" <<<"$copies_before"; then rm -rf -- "$copy"; fi
+  done <<<"$(uninstaller_copies "$temp")"
   expect_value "$other_key" Other.Program "REG_SZ"
 }
 

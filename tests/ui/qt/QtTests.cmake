@@ -11,7 +11,13 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 # platform; without it the test brings its own display.
 function(cfgcodec_qt_test_environment out_var)
   cmake_parse_arguments(ARG "OFFSCREEN" "" "" ${ARGN})
-  set(environment)
+  # Without XDG_RUNTIME_DIR, Qt makes $TMPDIR/runtime-$USER and leaves it
+  # there; the window tests share one of the build's own instead, private to
+  # its owner as Qt wants it.
+  set(runtime ${PROJECT_BINARY_DIR}/tests/qt-runtime)
+  file(MAKE_DIRECTORY ${runtime})
+  file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(environment XDG_RUNTIME_DIR=${runtime})
   if(ARG_OFFSCREEN)
     list(APPEND environment QT_QPA_PLATFORM=offscreen)
   endif()

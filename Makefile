@@ -265,6 +265,7 @@ bench: bench-build
 	echo "BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD)"; \
 	BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD)
 	bash bench/settings.sh $(BENCH_BUILD)
+	bash bench/merge.sh $(BENCH_BUILD)
 
 # The plain run comes last so CTest's summary of it closes the output.
 ## Install what is missing, build everything, run every test

@@ -5,7 +5,6 @@
 // the base and in theirs, and theirs' additions placed after it.
 #include "cfgcodec/ini/IniMerge.h"
 
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -60,8 +59,11 @@ struct Layout {
   }
 };
 
-const Entry* FindEntry(const Section* section, const std::string& id) {
+// `hint`: where the entry stands when the sections hold the same entries in
+// the same order up to it, as they mostly do; the index is asked otherwise.
+const Entry* FindEntry(const Section* section, const std::string& id, std::size_t hint) {
   if (section == nullptr) return nullptr;
+  if (hint < section->entries.size() && section->entries[hint].id == id) return &section->entries[hint];
   const auto found = section->index.find(id);
   return found == section->index.end() ? nullptr : &section->entries[found->second];
 }
@@ -100,20 +102,17 @@ class LayoutScan : public IniScan {
       if (layout_.sections.empty()) layout_.preamble = layout_.text.substr(0, leadBegin);
       else layout_.sections.back().end = leadBegin;
       Section section;
-      section.id = Identity(sectionCounts_, line.name);
+      section.id = Identity(layout_.index, line.name, layout_.sections.size());
       section.header = {section.id, false, leadBegin, begin, next, 0, 0};
-      layout_.index.emplace(section.id, layout_.sections.size());
       layout_.sections.push_back(std::move(section));
-      keyCounts_.clear();
       stretchOpen_ = false;
       return;
     }
     if (layout_.sections.empty()) return;  // before the first section: the preamble
     Section& section = layout_.sections.back();
     if (line.kind == IniLineKind::Key) {
-      Entry entry{Identity(keyCounts_, line.name), false, leadBegin, begin, next,
+      Entry entry{Identity(section.index, line.name, section.entries.size()), false, leadBegin, begin, next,
                   static_cast<std::size_t>(line.valueBegin) - begin, static_cast<std::size_t>(line.valueEnd) - begin, true};
-      section.index.emplace(entry.id, section.entries.size());
       section.entries.push_back(std::move(entry));
       stretchOpen_ = false;
       return;
@@ -131,19 +130,21 @@ class LayoutScan : public IniScan {
   }
 
  private:
-  // "2:level" for the third name that folds to "level".
-  static std::string Identity(std::map<std::string, std::size_t>& counts, std::string_view name) {
+  // "0:level" for the first name that folds to "level", "1:level" for the
+  // second, and so on: the first place `known` has not taken, entered in it
+  // for `at`. Duplicates are rare, so a name is looked up once as a rule.
+  static std::string Identity(std::unordered_map<std::string, std::size_t>& known, std::string_view name,
+                              std::size_t at) {
     std::string folded = ini::Folded(name);
-    const std::size_t place = counts[folded]++;
-    return std::to_string(place) + ":" + folded;
+    std::string id = "0:" + folded;
+    for (std::size_t place = 1; !known.emplace(id, at).second; ++place) id = std::to_string(place) + ":" + folded;
+    return id;
   }
 
   Layout& layout_;
   bool pending_ = false;
   std::size_t pendingBegin_ = 0;
   bool stretchOpen_ = false;
-  std::map<std::string, std::size_t> sectionCounts_;
-  std::map<std::string, std::size_t> keyCounts_;
 };
 
 Layout Laid(std::string_view text) {
@@ -246,9 +247,14 @@ class Merger {
     const Entry* baseHeader = base ? &base->header : nullptr;
     MergeLead(baseHeader, ours->header, theirs->header);
     MergeLine(baseHeader, ours->header, theirs->header);
-    for (const Entry& entry : ours->entries) MergeEntry(FindEntry(base, entry.id), &entry, FindEntry(theirs, entry.id));
-    for (const Entry& entry : theirs->entries)
-      if (FindEntry(ours, entry.id) == nullptr) MergeEntry(FindEntry(base, entry.id), nullptr, &entry);
+    for (std::size_t i = 0; i < ours->entries.size(); ++i) {
+      const Entry& entry = ours->entries[i];
+      MergeEntry(FindEntry(base, entry.id, i), &entry, FindEntry(theirs, entry.id, i));
+    }
+    for (std::size_t i = 0; i < theirs->entries.size(); ++i) {
+      const Entry& entry = theirs->entries[i];
+      if (FindEntry(ours, entry.id, i) == nullptr) MergeEntry(FindEntry(base, entry.id, i), nullptr, &entry);
+    }
   }
 
   void MergeEntry(const Entry* base, const Entry* ours, const Entry* theirs) {

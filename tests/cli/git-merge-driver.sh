@@ -75,7 +75,22 @@ for line in 'Retries=7' '=======' 'Retries=5' 'Timeout=30'; do
 done
 grep -q '^<<<<<<< ' <<<"$shown" && grep -q '^>>>>>>> ' <<<"$shown" || problem "show of the conflict lacks markers"
 [ "$(grep -c '^<<<<<<< ' <<<"$shown")" = 1 ] || problem "one conflict expected"
+grep -q '^||||||| ' <<<"$shown" && problem "the base shown without merge.conflictStyle diff3"
 git merge --abort
+# merge.conflictStyle diff3, in the repository or given to git -c, keeps the base.
+for how in config parameter; do
+  if [ $how = config ]; then
+    git config merge.conflictStyle diff3
+    git merge -q --no-edit retries-5 >merge.out 2>&1 && problem "diff3: no conflict"
+    git config --unset merge.conflictStyle
+  else
+    git -c merge.conflictStyle=diff3 merge -q --no-edit retries-5 >merge.out 2>&1 && problem "diff3: no conflict"
+  fi
+  shown=$(cfgcodec show device.cfg)
+  grep -q '^||||||| base' <<<"$shown" && grep -qxF 'Retries=3' <<<"$shown" ||
+    problem "merge.conflictStyle diff3 ($how) did not keep the base: $shown"
+  git merge --abort
+done
 
 # Where a line merge conflicts, a merge by setting does not: each row's two
 # sides, on branches from one start, by merge, rebase and cherry-pick.

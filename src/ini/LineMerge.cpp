@@ -106,6 +106,22 @@ void Diff(const Ids& a, std::size_t a0, std::size_t a1, const Ids& b, std::size_
   }
 }
 
+// Where a pure insertion or deletion could stand on any of several lines (a
+// line added among copies of itself), it is put as low as it goes, as git's
+// diff puts it, so that the two merges find the same changes.
+void SlideDown(const Ids& base, const Ids& side, std::vector<Change>& changes) {
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    Change& c = changes[i];
+    const std::size_t nextBase = i + 1 < changes.size() ? changes[i + 1].base0 : base.size();
+    const std::size_t nextSide = i + 1 < changes.size() ? changes[i + 1].side0 : side.size();
+    if (c.side0 == c.side1) {
+      while (c.base1 < nextBase && base[c.base0] == base[c.base1]) ++c.base0, ++c.base1, ++c.side0, ++c.side1;
+    } else if (c.base0 == c.base1) {
+      while (c.side1 < nextSide && side[c.side0] == side[c.side1]) ++c.base0, ++c.base1, ++c.side0, ++c.side1;
+    }
+  }
+}
+
 std::vector<Change> Changes(const Ids& base, const Ids& side) {
   std::size_t head = 0;
   while (head < base.size() && head < side.size() && base[head] == side[head]) ++head;
@@ -116,6 +132,7 @@ std::vector<Change> Changes(const Ids& base, const Ids& side) {
   std::vector<Change> changes;
   if (head + tail < base.size() || head + tail < side.size())
     Diff(base, head, base.size() - tail, side, head, side.size() - tail, changes);
+  SlideDown(base, side, changes);
   return changes;
 }
 

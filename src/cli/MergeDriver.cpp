@@ -20,8 +20,10 @@ namespace cfgcodec {
 namespace {
 
 // The longest conflict marker drawn: git's %L is the size of its own
-// markers, a small number; a larger one is taken as this.
+// markers, a small number; a larger one is taken as this, and 0 as git's
+// default, as git merge-file takes them.
 constexpr std::size_t kMostMarker = 1024;
+constexpr std::size_t kDefaultMarker = 7;
 
 std::size_t MarkerSize(const std::string& digits) {
   std::size_t size = 0;
@@ -29,7 +31,7 @@ std::size_t MarkerSize(const std::string& digits) {
     size = size * 10 + static_cast<std::size_t>(c - '0');
     if (size > kMostMarker) return kMostMarker;
   }
-  return size;
+  return size == 0 ? kDefaultMarker : size;
 }
 
 bool AllDigits(const std::string& text) {

@@ -251,4 +251,4 @@ for extra in "7 A.cfg S X Y Z" "A.cfg S"; do
 done
 
 [ $fail = 0 ] || exit 1
-echo "clean merge keeps both changes encoded; a conflict shows with markers; labels, forms and private copies hold"
+echo "clean merges by setting by merge, rebase and cherry-pick; a conflict shows with markers; labels, diff3, forms, damaged sides and no-section texts hold, and git is never run"

@@ -204,8 +204,8 @@ void AddRepositoryCommands(CLI::App& app, CliRequest& request, const std::functi
                            std::vector<std::pair<CLI::App*, Command>>& commands) {
   if (wanted("merge-driver")) {
     CLI::App* merge = app.add_subcommand(
-        "merge-driver", "git's merge driver: merge the decoded texts of %O %A %B line by line into %A, in %A's "
-                        "form; conflicts are marked in the text and give exit status 1");
+        "merge-driver", "git's merge driver: merge the decoded texts of %O %A %B by setting, in memory, into %A, "
+                        "in %A's form; conflicts are marked in the text and give exit status 1");
     AddKeyOption(*merge, request);
     AddNoSyncOption(*merge, request);
     merge->add_option("ARGUMENTS", request.mergeArguments,

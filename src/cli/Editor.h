@@ -1,6 +1,5 @@
 // What edit asks of the system: which editor the user chose and how its
-// command splits, running the editor (or, for the merge driver, another
-// program) with Ctrl-C left to it, and a few file
+// command splits, running the editor with Ctrl-C left to it, and a few file
 // questions (the private temporary file the text is edited in is the platform
 // layer's CreatePrivateFile). One source per
 // system (EditorPosix.cpp, EditorWin.cpp); Edit.cpp holds the steps between.
@@ -59,11 +58,6 @@ struct EditorOutcome {
 // control events on Windows) reaches the editor but does not end this
 // process; the editor starts with them at their defaults.
 EditorOutcome RunEditor(const EditorCommand& command, const std::string& file);
-
-// Runs `words` (a program, found along the PATH as the editor is, then at
-// least one argument, each passed as it is, never through a shell) and waits
-// for it to end, as RunEditor does: the merge driver's `git merge-file`.
-EditorOutcome RunProgram(const std::vector<std::string>& words);
 
 // Removes the file at `path`; false with the system's error code in `error`.
 bool RemoveFile(const std::string& path, int& error);

@@ -231,13 +231,6 @@ EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
   return {EditorOutcome::Kind::Exited, 0, static_cast<std::uint32_t>(WEXITSTATUS(status))};
 }
 
-EditorOutcome RunProgram(const std::vector<std::string>& words) {
-  EditorCommand command;
-  command.program = words.front();
-  command.words.assign(words.begin(), words.end() - 1);
-  return RunEditor(command, words.back());
-}
-
 bool RemoveFile(const std::string& path, int& error) {
   if (::unlink(path.c_str()) == 0) return true;
   error = errno;

@@ -148,17 +148,6 @@ EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
   return RunCommandLine(std::move(line));
 }
 
-EditorOutcome RunProgram(const std::vector<std::string>& words) {
-  std::wstring line;
-  for (const std::string& word : words) {
-    std::wstring wide;
-    if (!platform::WidePath(word, wide)) return {EditorOutcome::Kind::NotStarted, static_cast<int>(::GetLastError()), 0};
-    if (!line.empty()) line += L' ';
-    AppendArgument(line, wide);
-  }
-  return RunCommandLine(std::move(line));
-}
-
 bool RemoveFile(const std::string& path, int& error) {
   std::wstring wide;
   if (platform::WidePath(path, wide) && ::DeleteFileW(wide.c_str())) return true;

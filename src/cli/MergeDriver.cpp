@@ -1,32 +1,38 @@
-// merge-driver: the three versions decoded in memory, each text copied into a
-// private temporary file that `git merge-file` merges line by line, and the
-// merged text (conflict markers and all) written over the current version in
-// its form. The temporary copies hold decoded text: they are their owner's
-// alone and are removed on every way out.
+// merge-driver: the three versions decoded in memory, merged there by
+// setting (IniMerge.h), and the merged text (conflict markers and all)
+// written over the current version in its form by the file layer's safe
+// replacement. No decoded text ever reaches the disk but as that result, and
+// no other program is run.
 #include "MergeDriver.h"
 
 #include <algorithm>
-#include <array>
+#include <tuple>
 #include <utility>
 
-#include "Editor.h"
 #include "ExitStatus.h"
 #include "FileText.h"
 #include "MemoryGuard.h"
 #include "Messages.h"
-#include "cfgcodec/platform/Files.h"
-#include "cfgcodec/platform/SystemError.h"
-#include "cfgcodec/platform/TemporaryFiles.h"
+#include "cfgcodec/ini/IniMerge.h"
 
 namespace cfgcodec {
 
 namespace {
 
-constexpr char kTemporaryPrefix[] = "cfgcodec-merge-";
-constexpr char kTemporarySuffix[] = ".ini";
-// git merge-file's status past which it reports an error rather than a
-// count of conflicts (it exits with -1).
-constexpr std::uint32_t kMostConflicts = 127;
+// The longest conflict marker drawn: git's %L is the size of its own
+// markers, a small number; a larger one is taken as this, and 0 as git's
+// default, as git merge-file takes them.
+constexpr std::size_t kMostMarker = 1024;
+constexpr std::size_t kDefaultMarker = 7;
+
+std::size_t MarkerSize(const std::string& digits) {
+  std::size_t size = 0;
+  for (const char c : digits) {
+    size = size * 10 + static_cast<std::size_t>(c - '0');
+    if (size > kMostMarker) return kMostMarker;
+  }
+  return size == 0 ? kDefaultMarker : size;
+}
 
 bool AllDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -60,92 +66,41 @@ std::optional<CliFailure> ReadVersion(const std::string& path, std::uint32_t key
   return failure;
 }
 
-// A private temporary copy of a text, removed when it goes out of scope.
-class PrivateCopy {
- public:
-  PrivateCopy() = default;
-  PrivateCopy(const PrivateCopy&) = delete;
-  PrivateCopy& operator=(const PrivateCopy&) = delete;
-  ~PrivateCopy() {
-    int error = 0;
-    if (!path_.empty()) RemoveFile(path_, error);
-  }
-
-  // False with the system's error code in `error`.
-  bool Make(const std::string& folder, const std::vector<std::uint8_t>& text, int& error) {
-    std::optional<std::string> made = platform::CreatePrivateFile(folder, kTemporaryPrefix, kTemporarySuffix, text, error);
-    if (made) path_ = std::move(*made);
-    return made.has_value();
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The label git merge-file puts on a side's markers. A git too old to know
-// %S, %X and %Y passes them on as they are; the argument's name stands in then.
-std::string Label(const std::optional<std::string>& given, const char* placeholder, const std::string& fallback) {
+// The label on a side's markers. A git too old to know %S, %X and %Y passes
+// them on as they are; the side's plain name stands in then.
+std::string Label(const std::optional<std::string>& given, const char* placeholder, const char* fallback) {
   return given && *given != placeholder ? *given : fallback;
 }
 
-std::string DescribeGitEnd(const EditorOutcome& outcome) {
-  switch (outcome.kind) {
-    case EditorOutcome::Kind::NotStarted:
-      return "cannot run git merge-file: " + platform::SystemErrorText(outcome.error);
-    case EditorOutcome::Kind::Signalled:
-      return "git merge-file was ended by signal " + std::to_string(outcome.status);
-    case EditorOutcome::Kind::Unknown:
-      return "how git merge-file ended is unknown (" + platform::SystemErrorText(outcome.error) + ")";
-    case EditorOutcome::Kind::Exited:
-      break;
-  }
-  return "git merge-file failed (exit status " + std::to_string(outcome.status) + ")";
-}
-
-// Merges the texts with git merge-file; `merged` gets the result and
-// `conflicts` whether it holds conflict markers.
-std::optional<CliFailure> MergeTexts(const MergeRequest& request, const std::array<const Version*, 3>& versions,
-                                     std::vector<std::uint8_t>& merged, bool& conflicts) {
-  const std::string subject = InputDisplayName(request.path.value_or(request.current));
-  const std::string folder = platform::TemporaryFolder();
-  std::array<PrivateCopy, 3> copies;  // current, base, other
-  for (std::size_t i = 0; i < copies.size(); ++i) {
-    int error = 0;
-    if (!copies[i].Make(folder, versions[i]->text, error))
-      return CliFailure{folder, "cannot create a temporary file to merge in: " + platform::SystemErrorText(error)};
-  }
-  std::vector<std::string> words = {"git", "merge-file", "-q",
-                                    "-L", Label(request.labels[0], "%S", request.current),
-                                    "-L", Label(request.labels[1], "%X", request.base),
-                                    "-L", Label(request.labels[2], "%Y", request.other)};
-  if (request.markerSize) words.push_back("--marker-size=" + *request.markerSize);
-  for (const PrivateCopy& copy : copies) words.push_back(copy.path());
-
-  const EditorOutcome outcome = RunProgram(words);
-  if (outcome.kind != EditorOutcome::Kind::Exited || outcome.status > kMostConflicts)
-    return CliFailure{subject, DescribeGitEnd(outcome)};
-  conflicts = outcome.status != 0;
-  if (const CodecResult read = ReadWholeFile(copies[0].path().c_str(), merged); !read.ok())
-    return CliFailure{copies[0].path(), DescribeCodecResult(read)};
-  return std::nullopt;
+std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 int Merge(const MergeRequest& request, std::ostream& err) {
   Version base, current, other;
-  for (const auto& [path, version] : {std::pair{&request.base, &base}, std::pair{&request.current, &current},
-                                      std::pair{&request.other, &other}}) {
-    if (const auto failure = ReadVersion(*path, request.key, *version)) {
-      ReportFailure(err, *failure);
+  // git's version files have names of its own making (.merge_file_WL3MnH): a
+  // failure names the file as the repository knows it, and the side.
+  const std::string subject = InputDisplayName(request.path.value_or(request.current));
+  for (const auto& [path, version, side] :
+       {std::tuple{&request.base, &base, "base"}, std::tuple{&request.current, &current, "ours"},
+        std::tuple{&request.other, &other, "theirs"}}) {
+    if (auto failure = ReadVersion(*path, request.key, *version)) {
+      ReportFailure(err, {subject, std::string("the ") + side + " version: " + failure->reason});
       return kExitTrouble;
     }
   }
-  std::vector<std::uint8_t> merged;
-  bool conflicts = false;
-  if (const auto failure = MergeTexts(request, {&current, &base, &other}, merged, conflicts)) {
-    ReportFailure(err, *failure);
-    return kExitTrouble;
-  }
+  MergeMarkers markers;
+  markers.ours = Label(request.labels[0], "%S", "ours");
+  markers.base = Label(request.labels[1], "%X", "base");
+  markers.theirs = Label(request.labels[2], "%Y", "theirs");
+  if (request.markerSize) markers.size = MarkerSize(*request.markerSize);
+  markers.keepBase = request.keepBase;
+  IniMergeResult result = IniMerge(AsText(base.text), AsText(current.text), AsText(other.text), markers);
+  std::vector<std::uint8_t>().swap(base.text);
+  std::vector<std::uint8_t>().swap(other.text);
+  const std::vector<std::uint8_t> merged(result.text.begin(), result.text.end());
+  std::string().swap(result.text);
+  const bool conflicts = result.conflicts != 0;
   if (const auto failure = WriteFileText(request.current, merged, current.form, request.key, request.durability,
                                          &current.seen)) {
     ReportFailure(err, *failure);

@@ -1,5 +1,5 @@
 // The merge-driver subcommand: git's three versions of a file, encoded or
-// plain, merged line by line as texts, the result written over the current
+// plain, merged by setting in memory, the result written over the current
 // version in its own form.
 #pragma once
 
@@ -20,6 +20,7 @@ struct MergeRequest {
   std::optional<std::string> markerSize;  // %L, digits only
   std::optional<std::string> path;        // %P: the name in the repository, for messages
   std::optional<std::string> labels[3];   // %S %X %Y: current, base, other
+  bool keepBase = false;                  // conflicts show the base too (diff3)
   std::uint32_t key = 0;
   Durability durability = Durability::Durable;
 };
@@ -29,8 +30,7 @@ struct MergeRequest {
 bool ReadMergeOptions(const std::vector<std::string>& rest, MergeRequest& request, std::string& problem);
 
 // 0: merged cleanly; 1: merged with conflicts, marked in the text written; 2:
-// nothing merged (a version unreadable or damaged, git missing, memory run
-// out), and the current version stays as it was.
+// nothing merged (a version unreadable or damaged, memory run out), and the current version stays as it was.
 int RunMergeDriver(const MergeRequest& request, std::ostream& err);
 
 }  // namespace cfgcodec

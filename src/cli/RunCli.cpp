@@ -12,6 +12,7 @@
 #include "FileList.h"
 #include "ExitStatus.h"
 #include "MemoryGuard.h"
+#include "GitConflictStyle.h"
 #include "MergeDriver.h"
 #include "Messages.h"
 #include "Settings.h"
@@ -271,6 +272,7 @@ int RunMergeCommand(const CliRequest& request, const CliStreams& streams) {
   if (!key) return kExitUsage;
   merge.key = *key;
   merge.durability = request.noSync ? Durability::Unflushed : Durability::Durable;
+  merge.keepBase = GitConflictsKeepBase();
   return RunMergeDriver(merge, streams.err);
 }
 

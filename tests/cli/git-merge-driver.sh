@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The merge driver, set up as docs/git.md says, in a scratch repository: two
 # branches that change different keys of an encoded file merge cleanly into
-# an encoded file holding both changes; the same key changed on both gives a
-# conflict that `cfgcodec show` displays with markers; files whose names look
-# like options merge cleanly too. Then the driver run
-# directly: marker labels, a plain version staying plain, a damaged version
-# refused with nothing written, and the private copies git merge-file works
-# on (0600, none left behind, seen through a git stand-in on the PATH).
+# an encoded file holding both changes, also where a line merge would
+# conflict (the next line, two new keys in one section), by merge, rebase and
+# cherry-pick; the same key changed on both gives a conflict that `cfgcodec
+# show` displays with markers; files whose names look like options merge
+# cleanly too. Then the driver run directly, with a git on the PATH that must
+# never be run: marker labels, a plain version staying plain, a damaged
+# version refused with nothing written, texts with no section merged as
+# `git merge-file` merges them, and nothing left in TMPDIR.
 #
 #   git-merge-driver.sh BIN_DIR     (the folder holding cfgcodec)
 set -euo pipefail
@@ -73,7 +75,57 @@ for line in 'Retries=7' '=======' 'Retries=5' 'Timeout=30'; do
 done
 grep -q '^<<<<<<< ' <<<"$shown" && grep -q '^>>>>>>> ' <<<"$shown" || problem "show of the conflict lacks markers"
 [ "$(grep -c '^<<<<<<< ' <<<"$shown")" = 1 ] || problem "one conflict expected"
+grep -q '^||||||| ' <<<"$shown" && problem "the base shown without merge.conflictStyle diff3"
 git merge --abort
+# merge.conflictStyle diff3, in the repository or given to git -c, keeps the base.
+for how in config parameter; do
+  if [ $how = config ]; then
+    git config merge.conflictStyle diff3
+    git merge -q --no-edit retries-5 >merge.out 2>&1 && problem "diff3: no conflict"
+    git config --unset merge.conflictStyle
+  else
+    git -c merge.conflictStyle=diff3 merge -q --no-edit retries-5 >merge.out 2>&1 && problem "diff3: no conflict"
+  fi
+  shown=$(cfgcodec show device.cfg)
+  grep -q '^||||||| base' <<<"$shown" && grep -qxF 'Retries=3' <<<"$shown" ||
+    problem "merge.conflictStyle diff3 ($how) did not keep the base: $shown"
+  git merge --abort
+done
+
+# Where a line merge conflicts, a merge by setting does not: each row's two
+# sides, on branches from one start, by merge, rebase and cherry-pick.
+git checkout -q -b rows-start "$(git rev-list --max-parents=0 HEAD)"
+rows=(
+  "Network Timeout 30|Network Retries 5"
+  "Network New1 1|Network New2 2"
+  "Log A 1|Log B 2"
+)
+row=0
+for entry in "${rows[@]}"; do
+  IFS='|' read -r -a sides <<<"$entry"
+  read -r -a mine <<<"${sides[0]}"
+  read -r -a yours <<<"${sides[1]}"
+  for how in merge rebase cherry-pick; do
+    row=$((row + 1))
+    git checkout -q -b "theirs-$row" rows-start
+    cfgcodec set device.cfg "${yours[@]}"
+    git commit -q -am "theirs $row"
+    git checkout -q -b "ours-$row" rows-start
+    cfgcodec set device.cfg "${mine[@]}"
+    git commit -q -am "ours $row"
+    case $how in
+      merge) git merge -q --no-edit "theirs-$row" >merge.out 2>&1 ;;
+      rebase) git rebase -q "theirs-$row" >merge.out 2>&1 ;;
+      cherry-pick) git cherry-pick "theirs-$row" >merge.out 2>&1 ;;
+    esac || { problem "git $how of '$entry' conflicted:"; cat merge.out >&2; git "$how" --abort 2>/dev/null; }
+    encoded device.cfg || problem "after git $how of '$entry' device.cfg is not encoded"
+    [ "$(cfgcodec get device.cfg "${mine[0]}" "${mine[1]}")" = "${mine[2]}" ] ||
+      problem "git $how of '$entry' lost ours"
+    [ "$(cfgcodec get device.cfg "${yours[0]}" "${yours[1]}")" = "${yours[2]}" ] ||
+      problem "git $how of '$entry' lost theirs"
+    [ -z "$(git status --porcelain --untracked-files=no)" ] || problem "git $how of '$entry' left changes"
+  done
+done
 cd "$scratch"
 
 # git hands the driver the merged file's path as %P, and a path may read like
@@ -111,13 +163,13 @@ for driver in "cfgcodec merge-driver -- %O %A %B %L %P" "cfgcodec merge-driver %
   cd "$scratch"
 done
 
-# The driver run directly. A git stand-in records the mode of the files it is
-# handed (the three after the options) and runs the real git.
+# The driver run directly. A git stand-in on the PATH records being run: the
+# driver needs no other program.
 mkdir stand-in
 cat > stand-in/git <<STANDIN
 #!/usr/bin/env bash
-for file in "\${@: -3}"; do stat -c '%a %n' "\$file" >> "$scratch/modes"; done
-exec "$real_git" "\$@"
+echo "\$*" >> "$scratch/git-runs"
+exit 1
 STANDIN
 chmod +x stand-in/git
 export PATH="$scratch/stand-in:$PATH"
@@ -137,25 +189,58 @@ grep -qF 'A.cfg: conflicting changes' err.txt || problem "the conflict message d
 encoded current.ini && problem "a plain current version came back encoded"
 grep -qxF '<<<<<<<<< ours-label' current.ini || problem "no marker of size 9 labelled ours-label: $(cat current.ini)"
 grep -qxF '>>>>>>>>> theirs-label' current.ini || problem "no marker labelled theirs-label"
-[ -s modes ] || problem "the git stand-in saw no files"
-if grep -v '^600 ' modes; then problem "git merge-file was handed files others may read"; fi
 [ -z "$(ls -A "$TMPDIR")" ] || problem "temporary files outlived the merge: $(ls -A "$TMPDIR")"
 
-# A git too old for %S %X %Y passes them on unchanged: no such labels then.
+# A git too old for %S %X %Y passes them on unchanged: the sides' names then.
 cp ours.ini current.ini
 cfgcodec merge-driver base.cfg current.ini theirs.cfg 7 A.cfg %S %X %Y 2>/dev/null || true
 grep -q '%S' current.ini && problem "the literal %S became a label"
+grep -qxF '<<<<<<< ours' current.ini && grep -qxF '>>>>>>> theirs' current.ini ||
+  problem "without labels the markers do not say ours and theirs: $(cat current.ini)"
 
 # A damaged version: exit status 2, the current version untouched, no copies left.
 cp ours.ini current.ini
 cp base.cfg damaged.cfg
 printf 'x' >> damaged.cfg
-status=0
-cfgcodec merge-driver damaged.cfg current.ini theirs.cfg 2>err.txt || status=$?
-[ $status = 2 ] || problem "a damaged base gave exit status $status, not 2"
-grep -qF 'damaged.cfg' err.txt || problem "the message does not name the damaged file: $(cat err.txt)"
-cmp -s ours.ini current.ini || problem "a refused merge changed the current version"
+# git's version files have names of its making: the message names %P and the side.
+for side in base ours theirs; do
+  cp ours.ini current.ini
+  versions=(base.cfg current.ini theirs.cfg)
+  case $side in
+    base) versions[0]=damaged.cfg ;;
+    ours) cp damaged.cfg current.ini; versions[1]=current.ini ;;
+    theirs) versions[2]=damaged.cfg ;;
+  esac
+  cp "${versions[1]}" before-merge
+  status=0
+  cfgcodec merge-driver "${versions[@]}" 7 conf/device.cfg 2>err.txt || status=$?
+  [ $status = 2 ] || problem "a damaged $side gave exit status $status, not 2"
+  grep -qxF "cfgcodec: conf/device.cfg: the $side version: checksum mismatch" err.txt ||
+    problem "the message does not name %P and the $side version: $(cat err.txt)"
+  cmp -s before-merge current.ini || problem "a refused merge changed the current version"
+done
 [ -z "$(ls -A "$TMPDIR")" ] || problem "temporary files outlived a refused merge"
+
+# Texts with no section are merged line by line as git merge-file merges
+# them: the same status, and the same bytes when clean.
+lines_case() { printf '%b' "$1" > nb.txt; printf '%b' "$2" > no.txt; printf '%b' "$3" > nt.txt; }
+while IFS='|' read -r b o t; do
+  lines_case "$b" "$o" "$t"
+  want=0; "$real_git" merge-file -p -L ours -L base -L theirs no.txt nb.txt nt.txt > want.txt || want=$?
+  got=0; cfgcodec merge-driver nb.txt no.txt nt.txt 2>/dev/null || got=$?
+  [ "$got" = "$want" ] || problem "no-section merge of '$b' '$o' '$t': status $got, git merge-file $want"
+  [ "$want" != 0 ] || cmp -s want.txt no.txt || problem "no-section merge of '$b' '$o' '$t' differs from git merge-file"
+done <<'CASES'
+a\nb\nc\nd\n|A\nb\nc\nd\n|a\nb\nc\nD\n
+a\nb\n|A\nb\n|a\nB\n
+1\n2\n3\n|1\n2\n3\n4\n|0\n1\n2\n3\n
+1\n2\n3\n4\n5\n6\n|1\n3\n4\n5\n6\n|1\n2\n3\n4\n6\n
+x\r\ny\r\nz\r\n|X\r\ny\r\nz\r\n|x\r\ny\r\nZ\r\n
+a\nb\nc|a\nB\nc|a\nb\nc\nd
+|a\n|b\n
+same\n|one\nsame\n|same\ntwo\n
+CASES
+[ -s "$scratch/git-runs" ] && problem "the driver ran git: $(cat "$scratch/git-runs")"
 
 # Arguments that fit no form are a usage error.
 for extra in "7 A.cfg S X Y Z" "A.cfg S"; do
@@ -166,4 +251,4 @@ for extra in "7 A.cfg S X Y Z" "A.cfg S"; do
 done
 
 [ $fail = 0 ] || exit 1
-echo "clean merge keeps both changes encoded; a conflict shows with markers; labels, forms and private copies hold"
+echo "clean merges by setting by merge, rebase and cherry-pick; a conflict shows with markers; labels, diff3, forms, damaged sides and no-section texts hold, and git is never run"

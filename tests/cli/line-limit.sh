@@ -51,7 +51,8 @@ printf '[S]\nk=v\n' >small.ini
 expected_files="err long.cfg long.ini out small.ini"
 
 # refused STATUS FILE ARGS...: the limited run of ARGS refuses FILE's long
-# line with STATUS, and no file changed or appeared.
+# line with STATUS, and no file changed or appeared. The message names FILE,
+# or `subject` when set (merge-driver names %P and the side).
 refused() {
   local want=$1 file=$2
   shift 2
@@ -59,7 +60,7 @@ refused() {
   limited "$@"
   local what="$* ($file)"
   [ "$status" = "$want" ] || fail "$what: status $status, expected $want ($(head -c 300 err))"
-  [ "$(cat err)" = "cfgcodec: $file: $refusal" ] || fail "$what: standard error '$(head -c 300 err)'"
+  [ "$(cat err)" = "cfgcodec: ${subject:-$file}: $refusal" ] || fail "$what: standard error '$(head -c 300 err)'"
   [ ! -s out ] || fail "$what: wrote $(stat -c %s out) bytes on standard output"
   cmp -s "$file" before || fail "$what: changed the file"
   rm -f before
@@ -76,9 +77,9 @@ for file in long.ini long.cfg; do
   refused 2 "$file" diff "$file" small.ini
   refused 2 "$file" diff --json small.ini "$file"
   refused 2 "$file" diff --text "$file" small.ini
-  refused 2 "$file" merge-driver --no-sync "$file" small.ini small.ini
-  refused 2 "$file" merge-driver --no-sync small.ini "$file" small.ini
-  refused 2 "$file" merge-driver --no-sync small.ini small.ini "$file"
+  subject="conf/device.cfg: the base version" refused 2 "$file" merge-driver --no-sync "$file" small.ini small.ini 7 conf/device.cfg
+  subject="conf/device.cfg: the ours version" refused 2 "$file" merge-driver --no-sync small.ini "$file" small.ini 7 conf/device.cfg
+  subject="conf/device.cfg: the theirs version" refused 2 "$file" merge-driver --no-sync small.ini small.ini "$file" 7 conf/device.cfg
 
   limited show "$file"
   [ "$status" = 0 ] || fail "show $file: status $status ($(head -c 300 err))"

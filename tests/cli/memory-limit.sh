@@ -129,7 +129,7 @@ cmp -s long.cfg long.before || fail "the failed set changed the file"
 limited diff --text long.cfg small.cfg
 expect 2 "" $'cfgcodec: long.cfg: line 2 is longer than the limit of 1048576 bytes\n' "diff --text of a line longer than the limit"
 limited merge-driver --no-sync long.before long.cfg long.before
-expect 2 "" $'cfgcodec: long.before: line 2 is longer than the limit of 1048576 bytes\n' "merge-driver of a line longer than the limit"
+expect 2 "" $'cfgcodec: long.cfg: the base version: line 2 is longer than the limit of 1048576 bytes\n' "merge-driver of a line longer than the limit"
 cmp -s long.cfg long.before || fail "the failed merge changed the file"
 [ "$(ls -A | tr '\n' ' ')" = "big.cfg big.ini err long.before long.cfg long.ini many.before many.ini out small.cfg small.ini " ] ||
   fail "files left behind: $(ls -A | tr '\n' ' ')"

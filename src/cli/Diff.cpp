@@ -12,9 +12,11 @@
 
 #include "ExitStatus.h"
 #include "FileText.h"
+#include "IniFileText.h"
 #include "JsonText.h"
 #include "MemoryGuard.h"
 #include "Messages.h"
+#include "cfgcodec/ini/IniEncoding.h"
 #include "cfgcodec/ini/IniText.h"
 
 namespace cfgcodec {
@@ -71,27 +73,35 @@ void AddWhole(const IniSettingsScan::Section& section, SettingDifference::Op op,
 
 // Scans the file's settings; false after reporting why it cannot.
 bool ReadSettings(const std::string& path, const CliStreams& streams, std::uint32_t key, Sections& sections) {
-  IniSettingsScan scan;
-  const auto failure = ScanFileText(path, streams.dataIn, key, [&scan](const std::uint8_t* data, std::size_t size) {
-    scan.Feed({reinterpret_cast<const char*>(data), size});
-    return 0;
-  });
-  scan.Finish();
+  std::optional<IniSettingsScan> scan;
+  const auto failure = ScanIniText(path, streams.dataIn, key, SystemCodePage(),
+                                   [&scan]() -> IniScan& { return scan.emplace(); });
   if (failure) {
     ReportFailure(streams.err, *failure);
     return false;
   }
-  sections = scan.sections();
+  sections = scan->sections();
   return true;
 }
 
+// The whole text, in UTF-8 as the INI reader sees it.
 bool ReadText(const std::string& path, const CliStreams& streams, std::uint32_t key, std::string& text) {
-  const auto failure = EmitFileText(path, streams.dataIn, key, [&text](const std::uint8_t* data, std::size_t size) {
-    text.append(reinterpret_cast<const char*>(data), size);
+  std::string bytes;
+  const auto failure = EmitFileText(path, streams.dataIn, key, [&bytes](const std::uint8_t* data, std::size_t size) {
+    bytes.append(reinterpret_cast<const char*>(data), size);
     return 0;
   });
-  if (failure) ReportFailure(streams.err, *failure);
-  return !failure;
+  if (failure) {
+    ReportFailure(streams.err, *failure);
+    return false;
+  }
+  IniDecodedText decoded = IniDecodeText(bytes, SystemCodePage());
+  if (decoded.fault) {
+    ReportFailure(streams.err, {InputDisplayName(path), *decoded.fault});
+    return false;
+  }
+  text = std::move(decoded.utf8);
+  return true;
 }
 
 const char* OpName(SettingDifference::Op op) {

@@ -72,9 +72,10 @@ void AddWhole(const IniSettingsScan::Section& section, SettingDifference::Op op,
 }
 
 // Scans the file's settings; false after reporting why it cannot.
-bool ReadSettings(const std::string& path, const CliStreams& streams, std::uint32_t key, Sections& sections) {
+bool ReadSettings(const std::string& path, const CliStreams& streams, std::uint32_t key, const IniCodePage* codePage,
+                  Sections& sections) {
   std::optional<IniSettingsScan> scan;
-  const auto failure = ScanIniText(path, streams.dataIn, key, SystemCodePage(),
+  const auto failure = ScanIniText(path, streams.dataIn, key, codePage,
                                    [&scan]() -> IniScan& { return scan.emplace(); });
   if (failure) {
     ReportFailure(streams.err, *failure);
@@ -84,7 +85,8 @@ bool ReadSettings(const std::string& path, const CliStreams& streams, std::uint3
   return true;
 }
 
-// The whole text, in UTF-8 as the INI reader sees it.
+// The whole text; UTF-16 in UTF-8. A text in a code page stays as its bytes
+// are, as show gives them, so that no byte of a difference is hidden.
 bool ReadText(const std::string& path, const CliStreams& streams, std::uint32_t key, std::string& text) {
   std::string bytes;
   const auto failure = EmitFileText(path, streams.dataIn, key, [&bytes](const std::uint8_t* data, std::size_t size) {
@@ -95,7 +97,7 @@ bool ReadText(const std::string& path, const CliStreams& streams, std::uint32_t 
     ReportFailure(streams.err, *failure);
     return false;
   }
-  IniDecodedText decoded = IniDecodeText(bytes, SystemCodePage());
+  IniDecodedText decoded = IniDecodeText(bytes);
   if (decoded.fault) {
     ReportFailure(streams.err, {InputDisplayName(path), *decoded.fault});
     return false;
@@ -241,9 +243,9 @@ int Compare(const DiffRequest& request, const CliStreams& streams, std::string& 
     output = UnifiedDiff(a, b, Printable(InputDisplayName(request.a)), Printable(InputDisplayName(request.b)), lines);
   } else {
     Sections a, b;
-    if (!ReadSettings(request.a, streams, request.key, a)) return kExitTrouble;
+    if (!ReadSettings(request.a, streams, request.key, request.codePage, a)) return kExitTrouble;
     reading = InputDisplayName(request.b);
-    if (!ReadSettings(request.b, streams, request.key, b)) return kExitTrouble;
+    if (!ReadSettings(request.b, streams, request.key, request.codePage, b)) return kExitTrouble;
     for (const SettingDifference& difference : CompareSettings(a, b)) {
       if (request.form == DiffForm::Json)
         AppendJsonLine(difference, output);

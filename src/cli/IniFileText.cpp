@@ -2,11 +2,32 @@
 // when it is not UTF-8.
 #include "IniFileText.h"
 
+#include <set>
 #include <utility>
+
+#include "cfgcodec/platform/Text.h"
 
 namespace cfgcodec {
 
-const IniCodePage* SystemCodePage() { return nullptr; }
+std::optional<IniCodePage> CodePageNumbered(unsigned number, std::string& problem) {
+  if (number == 1252) return Windows1252();
+  const std::string name = "code page " + std::to_string(number);
+  const std::optional<std::array<char32_t, 256>> characters = platform::SingleByteCodePage(number);
+  if (!characters) {
+    problem = name + " is not a single-byte code page this system knows";
+    return std::nullopt;
+  }
+  // Each byte must stand for its own character of the basic plane, so that
+  // a text read in it is written back byte for byte.
+  std::set<char32_t> seen;
+  for (const char32_t character : *characters) {
+    if ((character >= 0xD800 && character < 0xE000) || character > 0xFFFF || !seen.insert(character).second) {
+      problem = name + " cannot be read and written back byte for byte";
+      return std::nullopt;
+    }
+  }
+  return IniCodePage{name, *characters};
+}
 
 int DecodingSink::operator()(const std::uint8_t* data, std::size_t size) {
   const std::string_view utf8 = decoder_.Feed({reinterpret_cast<const char*>(data), size}, buffer_);

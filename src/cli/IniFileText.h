@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "FileText.h"
 #include "cfgcodec/ini/IniEncoding.h"
@@ -14,8 +16,10 @@
 
 namespace cfgcodec {
 
-// The ANSI code page a file that is not UTF-8 is read in.
-const IniCodePage* SystemCodePage();
+// The single-byte code page `number` for files that are not UTF-8 (1252 is
+// built in, others come from the system); nullopt, with `problem` saying
+// why, for one the system lacks or that is not single-byte.
+std::optional<IniCodePage> CodePageNumbered(unsigned number, std::string& problem);
 
 // Feeds the scan `start` gives the decoded text of `path` ("-": `dataIn`).
 // A file without a UTF-16 mark that turns out not to be UTF-8 is read once

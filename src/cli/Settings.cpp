@@ -33,18 +33,18 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
 // Feeds `scan`, made afresh from `args` for each reading, the decoded text
 // of `path`, line by line as it is read.
 template <typename IniScanType, typename... Args>
-std::optional<CliFailure> Scan(const std::string& path, Stream dataIn, std::uint32_t key,
+std::optional<CliFailure> Scan(const std::string& path, Stream dataIn, std::uint32_t key, const IniCodePage* codePage,
                                std::optional<IniScanType>& scan, const Args&... args) {
-  return ScanIniText(path, dataIn, key, SystemCodePage(), [&]() -> IniScan& { return scan.emplace(args...); });
+  return ScanIniText(path, dataIn, key, codePage, [&]() -> IniScan& { return scan.emplace(args...); });
 }
 
 int Get(const std::string& path, const std::optional<std::string>& section, const std::optional<std::string>& key,
-        std::uint32_t scrambleKey, const CliStreams& streams) {
+        std::uint32_t scrambleKey, const IniCodePage* codePage, const CliStreams& streams) {
   // Nothing is printed before the whole file is read: a damaged encoded file
   // is known only at its end, and then nothing of it may show.
   if (!section) {
     std::optional<IniSectionNamesScan> scan;
-    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, scan)) {
+    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, codePage, scan)) {
       ReportFailure(streams.err, *failure);
       return kExitFailure;
     }
@@ -53,7 +53,7 @@ int Get(const std::string& path, const std::optional<std::string>& section, cons
   }
   if (!key) {
     std::optional<IniKeyNamesScan> scan;
-    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, scan, *section)) {
+    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, codePage, scan, *section)) {
       ReportFailure(streams.err, *failure);
       return kExitFailure;
     }
@@ -65,7 +65,7 @@ int Get(const std::string& path, const std::optional<std::string>& section, cons
     return kExitSuccess;
   }
   std::optional<IniValueScan> scan;
-  if (const auto failure = Scan(path, streams.dataIn, scrambleKey, scan, *section, *key)) {
+  if (const auto failure = Scan(path, streams.dataIn, scrambleKey, codePage, scan, *section, *key)) {
     ReportFailure(streams.err, *failure);
     return kExitFailure;
   }
@@ -126,6 +126,7 @@ struct Target {
   const std::string& path;
   std::uint32_t scrambleKey;
   Durability durability;
+  const IniCodePage* codePage;
 };
 
 // What the passes over the file found: the changes, in order, in the text
@@ -174,7 +175,7 @@ std::optional<CliFailure> FindChanges(const Target& target, std::vector<std::uni
     if (i == 0) {
       found.scanned = read;
       found.form = form;
-      found.reading = decoder.Settled(SystemCodePage());
+      found.reading = decoder.Settled(target.codePage);
       if (found.reading != decoder.reading()) {
         readIn = found.reading.codePage;
         i = static_cast<std::size_t>(-1);  // the first step again, in the code page
@@ -224,9 +225,10 @@ int Change(const Target& target, std::vector<std::unique_ptr<Step>>& steps, std:
 }  // namespace
 
 int RunGet(const std::string& path, const std::optional<std::string>& section,
-           const std::optional<std::string>& key, std::uint32_t scrambleKey, const CliStreams& streams) {
+           const std::optional<std::string>& key, std::uint32_t scrambleKey, const IniCodePage* codePage,
+           const CliStreams& streams) {
   return WithinMemory(streams.err, InputDisplayName(path),
-                      [&] { return Get(path, section, key, scrambleKey, streams); });
+                      [&] { return Get(path, section, key, scrambleKey, codePage, streams); });
 }
 
 int RunSet(const SetRequest& request, std::ostream& err) {
@@ -241,7 +243,7 @@ int RunSet(const SetRequest& request, std::ostream& err) {
   return WithinMemory(err, InputDisplayName(request.path), [&] {
     std::vector<std::unique_ptr<Step>> steps;
     for (const IniSetting& setting : request.settings) steps.push_back(std::make_unique<SetStep>(setting));
-    return Change({request.path, request.scrambleKey, request.durability}, steps, err);
+    return Change({request.path, request.scrambleKey, request.durability, request.codePage}, steps, err);
   });
 }
 
@@ -255,7 +257,7 @@ int RunUnset(const UnsetRequest& request, std::ostream& err) {
   return WithinMemory(err, InputDisplayName(request.path), [&] {
     std::vector<std::unique_ptr<Step>> steps;
     steps.push_back(std::make_unique<UnsetStep>(request));
-    return Change({request.path, request.scrambleKey, request.durability}, steps, err);
+    return Change({request.path, request.scrambleKey, request.durability, request.codePage}, steps, err);
   });
 }
 

@@ -191,3 +191,61 @@ TEST(CliUtf16, TextThatIsNotSoundUtf16IsRefusedAndLeftAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file saved in an ANSI code page: "[Café]" and "Réseau" with the byte E9.
+const std::string kAnsiSettings = "[Caf\xE9]\r\nNom=R\xE9seau\r\n";
+
+TEST(CliCodePage, AFileThatIsNotUtf8IsReadAndWrittenInTheCodePage) {
+  TempDir dir;
+  const std::string file = dir.file("ansi.ini");
+  WriteBytes(file, ToBytes(kAnsiSettings));
+  const RunResult value = RunKeyed({"get", "--code-page", "1252", file, "caf\xC3\xA9", "nom"});
+  EXPECT_EQ(value.status, 0) << value.err;
+  EXPECT_EQ(Text(value.out), "R\xC3\xA9seau\n");
+  const RunResult sections = RunKeyed({"get", "--code-page", "1252", file});
+  EXPECT_EQ(Text(sections.out), "Caf\xC3\xA9\n");
+
+  const RunResult set = RunKeyed({"set", "--code-page", "1252", file, "Caf\xC3\xA9", "Nom", "Th\xC3\xA9 \xE2\x82\xAC"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(Text(ReadBytes(file)), "[Caf\xE9]\r\nNom=Th\xE9 \x80\r\n");
+  const RunResult unset = RunKeyed({"unset", "--code-page", "1252", file, "Caf\xC3\xA9", "Nom"});
+  EXPECT_EQ(unset.status, 0) << unset.err;
+  EXPECT_EQ(Text(ReadBytes(file)), "[Caf\xE9]\r\n");
+
+  // The same byte is another letter in another code page.
+  WriteBytes(file, ToBytes("[\xC0]\r\nk=\xE0\r\n"));
+  const RunResult cyrillic = RunKeyed({"get", "--code-page", "1251", file, "\xD0\x90", "k"});
+  EXPECT_EQ(cyrillic.status, 0) << cyrillic.err;
+  EXPECT_EQ(Text(cyrillic.out), "\xD0\xB0\n");
+}
+
+TEST(CliCodePage, ACharacterTheCodePageLacksIsRefusedAndNothingIsWritten) {
+  for (const bool encoded : {false, true}) {
+    SCOPED_TRACE(encoded ? "encoded" : "plain");
+    TempDir dir;
+    const std::string file = dir.file("ansi.ini");
+    const Bytes stored = Stored(kAnsiSettings, encoded);
+    WriteBytes(file, stored);
+    const RunResult r = RunKeyed({"set", "--code-page", "1252", file, "Caf\xC3\xA9", "Nom", "\xC4\x80"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cfgcodec: " + file + ": '\xC4\x80' cannot be written in the file's encoding (Windows-1252)\n");
+    EXPECT_EQ(ReadBytes(file), stored);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"ansi.ini"});
+  }
+}
+
+TEST(CliCodePage, AUtf8FileStaysUtf8AndACodePageThatCannotServeIsAUsageError) {
+  TempDir dir;
+  const std::string file = dir.file("utf8.ini");
+  WriteBytes(file, ToBytes("[Caf\xC3\xA9]\r\nk=\xC3\xA9\r\n"));
+  const RunResult value = RunKeyed({"get", "--code-page", "1251", file, "Caf\xC3\xA9", "k"});
+  EXPECT_EQ(value.status, 0) << value.err;
+  EXPECT_EQ(Text(value.out), "\xC3\xA9\n");
+  const RunResult multiByte = RunKeyed({"get", "--code-page", "932", file});
+  EXPECT_EQ(multiByte.status, 2);
+  EXPECT_EQ(multiByte.err, "cfgcodec: --code-page: code page 932 is not a single-byte code page this system knows\n");
+}
+
+}  // namespace

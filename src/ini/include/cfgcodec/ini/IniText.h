@@ -22,7 +22,9 @@
 //    two characters at least: the first and last characters) loses them when
 //    it is read.
 // The section, key and value arguments below are trimmed the same way before
-// use. Text is bytes: NUL and non-ASCII bytes are ordinary characters.
+// use. Text is bytes: NUL and non-ASCII bytes are ordinary characters; a
+// file's text reaches these functions as IniEncoding.h decodes it (UTF-16 and
+// code pages in UTF-8), and a changed text goes back through its encoder.
 #pragma once
 
 #include <optional>

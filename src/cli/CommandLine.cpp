@@ -37,6 +37,14 @@ CLI::Option* AddKeyOption(CLI::App& sub, CliRequest& request) {
   return sub.add_option("--key", request.keyText, kKeyHelp)->type_name("HEX")->check(KeyValidator());
 }
 
+CLI::Option* AddCodePageOption(CLI::App& sub, CliRequest& request) {
+  return sub.add_option("--code-page", request.codePage,
+                        "The single-byte ANSI code page of a file that is neither UTF-16 (by its mark) nor UTF-8, "
+                        "such as 1250 or 1251 (default: the system's on Windows, 1252 elsewhere)")
+      ->type_name("NUMBER")
+      ->check(CLI::Range(1u, 65535u));
+}
+
 CLI::Option* AddNoSyncOption(CLI::App& sub, CliRequest& request) {
   return sub.add_flag("--no-sync", request.noSync,
                       "Do not wait for outputs to reach the disk (for scratch work: a crash of the "
@@ -153,6 +161,7 @@ void AddTextCommands(CLI::App& app, CliRequest& request, const std::function<boo
         "get", "Print the value of KEY in SECTION (exit status 1 when missing); without KEY the section's "
                "key names, without SECTION the section names");
     AddKeyOption(*get, request);
+    AddCodePageOption(*get, request);
     get->add_option("FILE", request.file, "An encoded or plain file")->type_name("")->required();
     get->add_option("SECTION", request.section, "Section name (any case)")->type_name("");
     get->add_option("KEY", request.key, "Key name (any case)")->type_name("");
@@ -164,6 +173,7 @@ void AddTextCommands(CLI::App& app, CliRequest& request, const std::function<boo
         "set", "Set KEY in SECTION to VALUE, adding the key or section when missing; FILE keeps its form "
                "(encoded or plain) and every other byte");
     AddKeyOption(*set, request);
+    AddCodePageOption(*set, request);
     AddNoSyncOption(*set, request);
     set->add_option("FILE", request.file, "An existing encoded or plain file, replaced safely")
         ->type_name("")
@@ -186,6 +196,7 @@ void AddTextCommands(CLI::App& app, CliRequest& request, const std::function<boo
         "unset", "Remove KEY from SECTION, or without KEY the whole section (its header up to the next one); "
                  "exit status 1 when missing");
     AddKeyOption(*unset, request);
+    AddCodePageOption(*unset, request);
     AddNoSyncOption(*unset, request);
     unset->add_option("FILE", request.file, "An existing encoded or plain file, replaced safely")
         ->type_name("")
@@ -223,6 +234,7 @@ void AddRepositoryCommands(CLI::App& app, CliRequest& request, const std::functi
         "diff", "Compare two files, encoded or plain, setting by setting: +[S] k=v, -[S] k=v, ~[S] k: old -> new; "
                 "exit status 0 when the same, 1 when different, 2 on trouble");
     AddKeyOption(*diff, request);
+    AddCodePageOption(*diff, request);
     CLI::Option* text = diff->add_flag("--text", request.textDiff, "A unified diff of the decoded texts instead");
     diff->add_flag("--json", request.json, "One JSON object per difference: op, section, key, old, new")
         ->excludes(text);

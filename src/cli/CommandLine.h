@@ -26,6 +26,7 @@ struct CliRequest {
   std::vector<std::string> moreSettings;  // set: further SECTION KEY VALUE triples
   bool json = false;                  // check --json, diff --json: one JSON object a line
   bool noSync = false;                // --no-sync: outputs are not flushed to the disk
+  std::optional<unsigned> codePage;   // --code-page N: get, set, unset, diff
   // Batches:
   bool recursive = false;                // -r: folders among the inputs are walked (check too)
   bool followLinks = false;              // --follow-links: links to files in walked folders are read

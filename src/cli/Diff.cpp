@@ -13,9 +13,11 @@
 
 #include "ExitStatus.h"
 #include "FileText.h"
+#include "IniFileText.h"
 #include "JsonText.h"
 #include "MemoryGuard.h"
 #include "Messages.h"
+#include "cfgcodec/ini/IniEncoding.h"
 #include "cfgcodec/ini/IniText.h"
 
 namespace cfgcodec {
@@ -71,31 +73,43 @@ void AddWhole(const IniSettingsScan::Section& section, SettingDifference::Op op,
 }
 
 // Scans the file's settings; false after reporting why it cannot.
-bool ReadSettings(const std::string& path, const CliStreams& streams, std::uint32_t key, Sections& sections) {
-  IniSettingsScan scan;
-  auto failure = ScanFileText(path, streams.dataIn, key, FeedingScan(scan));
-  scan.Finish();
-  failure = ScanOutcome(path, scan, std::move(failure));
+bool ReadSettings(const std::string& path, const CliStreams& streams, std::uint32_t key, const IniCodePage* codePage,
+                  Sections& sections) {
+  std::optional<IniSettingsScan> scan;
+  const auto failure = ScanIniText(path, streams.dataIn, key, codePage,
+                                   [&scan]() -> IniScan& { return scan.emplace(); });
   if (failure) {
     ReportFailure(streams.err, *failure);
     return false;
   }
-  sections = scan.sections();
+  sections = scan->sections();
   return true;
 }
 
-// The whole text, refused at a line longer than get would read.
+// The whole text; UTF-16 in UTF-8. A text in a code page stays as its bytes
+// are, as show gives them, so that no byte of a difference is hidden. It is
+// refused at a line longer than get would read, found as the text streams in,
+// before more of it than the limit is held.
 bool ReadText(const std::string& path, const CliStreams& streams, std::uint32_t key, std::string& text) {
   IniLineLengthScan lengths;
   const ChunkSink measure = FeedingScan(lengths);
-  auto failure = EmitFileText(path, streams.dataIn, key, [&](const std::uint8_t* data, std::size_t size) {
-    if (const int stop = measure(data, size); stop != 0) return stop;
-    text.append(reinterpret_cast<const char*>(data), size);
+  IniDecoder decoder(nullptr);
+  DecodingSink decoded(decoder, [&](std::string_view utf8) {
+    if (const int stop = measure(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()); stop != 0)
+      return stop;
+    text.append(utf8);
     return 0;
   });
+  auto failure = EmitFileText(path, streams.dataIn, key, std::ref(decoded));
+  if (!failure) decoded.Finish();  // a line found too long here shows in `lengths`
   failure = ScanOutcome(path, lengths, std::move(failure));
-  if (failure) ReportFailure(streams.err, *failure);
-  return !failure;
+  if (!failure && decoder.fault()) failure = CliFailure{InputDisplayName(path), *decoder.fault()};
+  if (failure) {
+    text.clear();
+    ReportFailure(streams.err, *failure);
+    return false;
+  }
+  return true;
 }
 
 const char* OpName(SettingDifference::Op op) {
@@ -235,9 +249,9 @@ int Compare(const DiffRequest& request, const CliStreams& streams, std::string& 
     output = UnifiedDiff(a, b, Printable(InputDisplayName(request.a)), Printable(InputDisplayName(request.b)), lines);
   } else {
     Sections a, b;
-    if (!ReadSettings(request.a, streams, request.key, a)) return kExitTrouble;
+    if (!ReadSettings(request.a, streams, request.key, request.codePage, a)) return kExitTrouble;
     reading = InputDisplayName(request.b);
-    if (!ReadSettings(request.b, streams, request.key, b)) return kExitTrouble;
+    if (!ReadSettings(request.b, streams, request.key, request.codePage, b)) return kExitTrouble;
     for (const SettingDifference& difference : CompareSettings(a, b)) {
       if (request.form == DiffForm::Json)
         AppendJsonLine(difference, output);

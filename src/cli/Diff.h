@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cfgcodec/cli/RunCli.h"
+#include "cfgcodec/ini/IniEncoding.h"
 #include "cfgcodec/ini/IniScan.h"
 
 namespace cfgcodec {
@@ -18,6 +19,7 @@ struct DiffRequest {
   std::string b;
   DiffForm form = DiffForm::Settings;
   std::uint32_t key = 0;
+  const IniCodePage* codePage = nullptr;  // for a file that is not UTF-8
 };
 
 // One setting that differs: added (only in B), removed (only in A), or

@@ -3,6 +3,7 @@
 #include "FileText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -130,13 +131,14 @@ std::optional<CliFailure> EmitFileText(const std::string& path, Stream dataIn, s
 }
 
 std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t key, Durability durability,
-                                         TextForm form, const std::vector<TextChange>& changes,
+                                         TextForm form, const IniReading& reading,
+                                         const std::vector<TextChange>& changes,
                                          const TextFingerprint& scanned,
                                          const TargetExpectation& seen, bool& changedMeanwhile) {
   changedMeanwhile = false;
   InputFile input;
-  platform::FileIdentity reading;
-  if (const CodecResult opened = OpenCodecInputToRewrite(path.c_str(), input, reading); !opened.ok())
+  platform::FileIdentity openedAs;  // the commit checks `seen`; this read needs only the wait
+  if (const CodecResult opened = OpenCodecInputToRewrite(path.c_str(), input, openedAs); !opened.ok())
     return InputFailure(path, opened);
   TextOutput output;
   if (const CodecResult opened = output.Open(path.c_str(), form, key, durability); !opened.ok())
@@ -147,23 +149,42 @@ std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t 
   output.Expect(seen);
 
   // The new text's lines are measured as they are written: a value that
-  // makes its line too long would give a file no reading takes.
+  // makes its line too long would give a file no reading takes. The changes
+  // are made in the text as the INI reader saw it: a text in another
+  // encoding than UTF-8 is decoded on the way in and encoded back on the way
+  // out (exactly, as every byte of it decoded soundly).
   IniLineLengthScan written;
   const auto overlong = [&] {
     return CliFailure{InputDisplayName(path), "the change would make line " + std::to_string(*written.overlongLine()) +
                                                   " longer than the limit of " + std::to_string(kIniLongestLine) +
                                                   " bytes"};
   };
-  ChangedText changed(changes, [&output, &written](const std::uint8_t* data, std::size_t size) {
+  IniEncoder encoder(reading);
+  std::string encoded;
+  ChangedText changed(changes, [&](const std::uint8_t* data, std::size_t size) {
     written.Feed({reinterpret_cast<const char*>(data), size});
     if (written.overlongLine()) return kStopAtOverlongLine;
-    return output.Write(data, size);
+    if (encoder.passesThrough()) return output.Write(data, size);
+    encoded.clear();
+    if (!encoder.Feed({reinterpret_cast<const char*>(data), size}, encoded)) return EILSEQ;
+    return output.Write(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size());
   });
+  IniDecoder decoder(reading.encoding == IniEncoding::CodePage ? reading.codePage : nullptr);
+  std::string decoded;
   TextFingerprint read;
   const TextPass pass = PassText(input.handle.get(), input.size, key, [&](const std::uint8_t* data, std::size_t size) {
     read.Add(data, size);
-    return changed.Write(data, size);
+    if (encoder.passesThrough()) return changed.Write(data, size);
+    const std::string_view utf8 = decoder.Feed({reinterpret_cast<const char*>(data), size}, decoded);
+    return changed.Write(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
   });
+  if (!encoder.passesThrough() && pass.result.ok()) {
+    const std::string_view rest = decoder.Finish(decoded);
+    if (const int error = changed.Write(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()); error != 0) {
+      if (written.overlongLine()) return overlong();
+      return CliFailure{OutputDisplayName(path), DescribeCodecResult({CodecStatus::WriteFailed, error})};
+    }
+  }
   if (written.overlongLine()) return overlong();
   if (!pass.result.ok()) return InputFailure(path, pass.result);
   // The change was found in the text scanned before; in any other text it
@@ -176,6 +197,8 @@ std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t 
     if (written.overlongLine()) return overlong();
     return CliFailure{OutputDisplayName(path), DescribeCodecResult({CodecStatus::WriteFailed, error})};
   }
+  if (!encoder.Finish())
+    return CliFailure{OutputDisplayName(path), DescribeCodecResult({CodecStatus::WriteFailed, EILSEQ})};
   if (const CodecResult committed = output.Commit(&input.handle); !committed.ok()) {
     changedMeanwhile = committed.status == CodecStatus::OutputChanged;
     return CliFailure{OutputDisplayName(path), DescribeCodecResult(committed)};

@@ -15,6 +15,7 @@
 #include "cfgcodec/file/PayloadPump.h"
 #include "cfgcodec/file/TextStream.h"
 #include "cfgcodec/ini/IniScan.h"
+#include "cfgcodec/ini/IniEncoding.h"
 
 namespace cfgcodec {
 
@@ -94,7 +95,8 @@ class ChangedText {
 };
 
 // Replaces the file at `path` by its text with `changes` made (as
-// ChangedText makes them), in `form`,
+// ChangedText makes them, in the text decoded as `reading` says, which is
+// encoded so again), in `form`,
 // safely, streaming it through a temporary file. A change that would leave a
 // line longer than kIniLongestLine, which no reading would then take, fails
 // and writes nothing. The file must still be the
@@ -102,7 +104,8 @@ class ChangedText {
 // is in place: one that changed since is left as it is, the failure says so
 // and `changedMeanwhile` is set; so is one whose new text cannot be written.
 std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t key, Durability durability,
-                                         TextForm form, const std::vector<TextChange>& changes,
+                                         TextForm form, const IniReading& reading,
+                                         const std::vector<TextChange>& changes,
                                          const TextFingerprint& scanned,
                                          const TargetExpectation& seen, bool& changedMeanwhile);
 

@@ -10,6 +10,7 @@
 #include "Diff.h"
 #include "Edit.h"
 #include "FileList.h"
+#include "IniFileText.h"
 #include "ExitStatus.h"
 #include "MemoryGuard.h"
 #include "GitConflictStyle.h"
@@ -19,6 +20,7 @@
 #include "Show.h"
 #include "Transfer.h"
 #include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/platform/Text.h"
 
 namespace cfgcodec {
 
@@ -62,6 +64,24 @@ std::optional<std::uint32_t> ResolveKey(const CliRequest& request, std::ostream&
   ReportProblem(err, setting.error);
   return std::nullopt;
 }
+
+// --code-page, else the system's ANSI code page; nullopt after reporting a
+// code page that cannot be used (a usage error). A system code page that
+// cannot be used (a multi-byte one) leaves such files read as their bytes.
+std::optional<std::optional<IniCodePage>> ResolveCodePage(const CliRequest& request, std::ostream& err) {
+  std::string problem;
+  if (request.codePage) {
+    std::optional<IniCodePage> page = CodePageNumbered(*request.codePage, problem);
+    if (!page) {
+      ReportProblem(err, "--code-page: " + problem);
+      return std::nullopt;
+    }
+    return page;
+  }
+  return std::optional<IniCodePage>(CodePageNumbered(platform::SystemAnsiCodePage(), problem));
+}
+
+const IniCodePage* PageOf(const std::optional<IniCodePage>& page) { return page ? &*page : nullptr; }
 
 // Without -o: standard input goes to standard output, a file to the fixed
 // name beside it.
@@ -237,7 +257,9 @@ int RunTextCommand(const CliRequest& request, const CliStreams& streams) {
     if (Refused(name, streams.err)) return kExitUsage;
     const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
     if (!key) return kExitUsage;
-    return RunGet(name.path, request.section, request.key, *key, streams);
+    const auto codePage = ResolveCodePage(request, streams.err);
+    if (!codePage) return kExitUsage;
+    return RunGet(name.path, request.section, request.key, *key, PageOf(*codePage), streams);
   }
   const std::optional<std::string> path = FileToReplace(request, streams.err);
   if (!path) return kExitUsage;
@@ -245,9 +267,11 @@ int RunTextCommand(const CliRequest& request, const CliStreams& streams) {
   if (!key) return kExitUsage;
   const Durability durability = request.noSync ? Durability::Unflushed : Durability::Durable;
   if (request.command == Command::Edit) return RunEdit({*path, *key, durability}, streams.err);
+  const auto codePage = ResolveCodePage(request, streams.err);
+  if (!codePage) return kExitUsage;
   if (request.command == Command::Unset)
-    return RunUnset({*path, *request.section, request.key, *key, durability}, streams.err);
-  SetRequest set{*path, {{*request.section, *request.key, *request.value}}, *key, durability};
+    return RunUnset({*path, *request.section, request.key, *key, durability, PageOf(*codePage)}, streams.err);
+  SetRequest set{*path, {{*request.section, *request.key, *request.value}}, *key, durability, PageOf(*codePage)};
   const std::vector<std::string>& more = request.moreSettings;
   if (more.size() % 3 != 0) {
     ReportProblem(streams.err, "set: settings come in threes, SECTION KEY VALUE; the last one is incomplete");
@@ -285,8 +309,10 @@ int RunDiffCommand(const CliRequest& request, const CliStreams& streams) {
   }
   const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
   if (!key) return kExitUsage;
+  const auto codePage = ResolveCodePage(request, streams.err);
+  if (!codePage) return kExitUsage;
   const DiffForm form = request.textDiff ? DiffForm::Text : request.json ? DiffForm::Json : DiffForm::Settings;
-  return RunDiff({files[0], files[1], form, *key}, streams);
+  return RunDiff({files[0], files[1], form, *key, PageOf(*codePage)}, streams);
 }
 
 int Dispatch(const std::vector<std::string>& args, const CliStreams& streams) {

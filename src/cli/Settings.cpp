@@ -9,6 +9,7 @@
 
 #include "ExitStatus.h"
 #include "FileText.h"
+#include "IniFileText.h"
 #include "MemoryGuard.h"
 #include "cfgcodec/ini/IniScan.h"
 #include "cfgcodec/ini/IniText.h"
@@ -29,50 +30,50 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out << line << '\n';
 }
 
-// Feeds `scan` the text of `path`, line by line as it is read; a line
-// longer than the limit is refused.
-std::optional<CliFailure> Scan(const std::string& path, Stream dataIn, std::uint32_t key, IniScan& scan) {
-  auto failure = ScanFileText(path, dataIn, key, FeedingScan(scan));
-  scan.Finish();
-  return ScanOutcome(path, scan, std::move(failure));
+// Feeds `scan`, made afresh from `args` for each reading, the decoded text
+// of `path`, line by line as it is read.
+template <typename IniScanType, typename... Args>
+std::optional<CliFailure> Scan(const std::string& path, Stream dataIn, std::uint32_t key, const IniCodePage* codePage,
+                               std::optional<IniScanType>& scan, const Args&... args) {
+  return ScanIniText(path, dataIn, key, codePage, [&]() -> IniScan& { return scan.emplace(args...); });
 }
 
 int Get(const std::string& path, const std::optional<std::string>& section, const std::optional<std::string>& key,
-        std::uint32_t scrambleKey, const CliStreams& streams) {
+        std::uint32_t scrambleKey, const IniCodePage* codePage, const CliStreams& streams) {
   // Nothing is printed before the whole file is read: a damaged encoded file
   // is known only at its end, and then nothing of it may show.
   if (!section) {
-    IniSectionNamesScan scan;
-    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, scan)) {
+    std::optional<IniSectionNamesScan> scan;
+    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, codePage, scan)) {
       ReportFailure(streams.err, *failure);
       return kExitFailure;
     }
-    PrintLines(streams.out, scan.names());
+    PrintLines(streams.out, scan->names());
     return kExitSuccess;
   }
   if (!key) {
-    IniKeyNamesScan scan(*section);
-    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, scan)) {
+    std::optional<IniKeyNamesScan> scan;
+    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, codePage, scan, *section)) {
       ReportFailure(streams.err, *failure);
       return kExitFailure;
     }
-    if (!scan.names()) {
+    if (!scan->names()) {
       ReportFailure(streams.err, {InputDisplayName(path), "no section [" + *section + "]"});
       return kExitFailure;
     }
-    PrintLines(streams.out, *scan.names());
+    PrintLines(streams.out, *scan->names());
     return kExitSuccess;
   }
-  IniValueScan scan(*section, *key);
-  if (const auto failure = Scan(path, streams.dataIn, scrambleKey, scan)) {
+  std::optional<IniValueScan> scan;
+  if (const auto failure = Scan(path, streams.dataIn, scrambleKey, codePage, scan, *section, *key)) {
     ReportFailure(streams.err, *failure);
     return kExitFailure;
   }
-  if (!scan.value()) {
+  if (!scan->value()) {
     ReportFailure(streams.err, {InputDisplayName(path), "no key " + *key + " in section [" + *section + "]"});
     return kExitFailure;
   }
-  streams.out << *scan.value() << '\n';
+  streams.out << *scan->value() << '\n';
   return kExitSuccess;
 }
 
@@ -125,39 +126,58 @@ struct Target {
   const std::string& path;
   std::uint32_t scrambleKey;
   Durability durability;
+  const IniCodePage* codePage;
 };
 
-// What the passes over the file found: the changes, in order, and the text
-// they were found in.
+// What the passes over the file found: the changes, in order, in the text
+// as the INI reader sees it (UTF-8), how that text was read, and the file's
+// bytes they were found in.
 struct Found {
   std::vector<TextChange> changes;
   TextFingerprint scanned;
   TextForm form = TextForm::Plain;
+  IniReading reading;
   TargetExpectation seen;
   bool changedMeanwhile = false;  // the passes did not all read the same text
 };
 
 // One pass per step, each reading the file through the changes found before
-// it. A failure (unreadable, damaged, a step's Missing()) ends the search.
+// it. A failure (unreadable, damaged, not sound in its encoding, a step's
+// Missing(), a change the file's encoding cannot hold) ends the search. A
+// file that turns out not to be UTF-8 in the first pass is read again in the
+// code page from the start.
 std::optional<CliFailure> FindChanges(const Target& target, std::vector<std::unique_ptr<Step>>& steps, Found& found) {
+  const IniCodePage* readIn = nullptr;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     IniScan& scan = steps[i]->Start();
     ChangedText through(found.changes, FeedingScan(scan));
+    IniDecoder decoder(readIn);
+    DecodingSink decoded(decoder, [&through](std::string_view utf8) {
+      return through.Write(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
+    });
     TextFingerprint read;
     TextForm form = TextForm::Plain;
     const auto failure = ScanFileText(
         target.path, Stream::StandardInput(), target.scrambleKey,
         [&](const std::uint8_t* data, std::size_t size) {
           read.Add(data, size);
-          return through.Write(data, size);
+          return decoded(data, size);
         },
         &form, &found.seen);
+    decoded.Finish();
     through.Finish();
     scan.Finish();
     if (auto refused = ScanOutcome(target.path, scan, failure)) return refused;
+    if (decoder.fault()) return CliFailure{InputDisplayName(target.path), *decoder.fault()};
     if (i == 0) {
       found.scanned = read;
       found.form = form;
+      found.reading = decoder.Settled(target.codePage);
+      if (found.reading != decoder.reading()) {
+        readIn = found.reading.codePage;
+        i = static_cast<std::size_t>(-1);  // the first step again, in the code page
+        continue;
+      }
     } else if (read != found.scanned || form != found.form) {
       // Another writer's change landed between two passes: the changes found
       // so far belong to the text before it.
@@ -170,6 +190,8 @@ std::optional<CliFailure> FindChanges(const Target& target, std::vector<std::uni
         return CliFailure{InputDisplayName(target.path), std::move(missing)};
       continue;  // already so
     }
+    if (std::string refusal = IniEncodingRefusal(edit->insert, found.reading); !refusal.empty())
+      return CliFailure{InputDisplayName(target.path), std::move(refusal)};
     found.changes.push_back({edit->begin, edit->end, std::move(edit->insert)});
   }
   return std::nullopt;
@@ -189,8 +211,8 @@ int Change(const Target& target, std::vector<std::unique_ptr<Step>>& steps, std:
     auto failure = FindChanges(target, steps, found);
     if (!failure) {
       if (found.changes.empty()) return kExitSuccess;  // already so: the file stays untouched
-      failure = ChangeFileText(target.path, target.scrambleKey, target.durability, found.form, found.changes,
-                               found.scanned, found.seen, found.changedMeanwhile);
+      failure = ChangeFileText(target.path, target.scrambleKey, target.durability, found.form, found.reading,
+                               found.changes, found.scanned, found.seen, found.changedMeanwhile);
       if (!failure) return kExitSuccess;
     }
     if (!found.changedMeanwhile || attempt == kSetAttempts) {
@@ -203,9 +225,10 @@ int Change(const Target& target, std::vector<std::unique_ptr<Step>>& steps, std:
 }  // namespace
 
 int RunGet(const std::string& path, const std::optional<std::string>& section,
-           const std::optional<std::string>& key, std::uint32_t scrambleKey, const CliStreams& streams) {
+           const std::optional<std::string>& key, std::uint32_t scrambleKey, const IniCodePage* codePage,
+           const CliStreams& streams) {
   return WithinMemory(streams.err, InputDisplayName(path),
-                      [&] { return Get(path, section, key, scrambleKey, streams); });
+                      [&] { return Get(path, section, key, scrambleKey, codePage, streams); });
 }
 
 int RunSet(const SetRequest& request, std::ostream& err) {
@@ -220,7 +243,7 @@ int RunSet(const SetRequest& request, std::ostream& err) {
   return WithinMemory(err, InputDisplayName(request.path), [&] {
     std::vector<std::unique_ptr<Step>> steps;
     for (const IniSetting& setting : request.settings) steps.push_back(std::make_unique<SetStep>(setting));
-    return Change({request.path, request.scrambleKey, request.durability}, steps, err);
+    return Change({request.path, request.scrambleKey, request.durability, request.codePage}, steps, err);
   });
 }
 
@@ -234,7 +257,7 @@ int RunUnset(const UnsetRequest& request, std::ostream& err) {
   return WithinMemory(err, InputDisplayName(request.path), [&] {
     std::vector<std::unique_ptr<Step>> steps;
     steps.push_back(std::make_unique<UnsetStep>(request));
-    return Change({request.path, request.scrambleKey, request.durability}, steps, err);
+    return Change({request.path, request.scrambleKey, request.durability, request.codePage}, steps, err);
   });
 }
 

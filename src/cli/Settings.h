@@ -10,6 +10,7 @@
 
 #include "cfgcodec/cli/RunCli.h"
 #include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/ini/IniEncoding.h"
 
 namespace cfgcodec {
 
@@ -17,8 +18,11 @@ namespace cfgcodec {
 // key: its key names; with both: the value. A missing section or key prints
 // nothing on `streams.out` and gives status 1. `path` is settled ("-" reads
 // `streams.dataIn`).
+// A file without a UTF-16 mark that is not UTF-8 is read in `codePage`
+// (none: as its bytes are), by get, set and unset alike.
 int RunGet(const std::string& path, const std::optional<std::string>& section,
-           const std::optional<std::string>& key, std::uint32_t scrambleKey, const CliStreams& streams);
+           const std::optional<std::string>& key, std::uint32_t scrambleKey, const IniCodePage* codePage,
+           const CliStreams& streams);
 
 struct IniSetting {
   std::string section;
@@ -31,6 +35,7 @@ struct SetRequest {
   std::vector<IniSetting> settings;  // made in this order, as if one set after another
   std::uint32_t scrambleKey = 0;
   Durability durability = Durability::Durable;
+  const IniCodePage* codePage = nullptr;
 };
 
 // Sets the values and writes the file back in its form, once, safely, through
@@ -47,6 +52,7 @@ struct UnsetRequest {
   std::optional<std::string> key;  // none: the whole section
   std::uint32_t scrambleKey = 0;
   Durability durability = Durability::Durable;
+  const IniCodePage* codePage = nullptr;
 };
 
 // Removes the key (or the section) as IniUnset does and writes the file back

@@ -18,10 +18,12 @@ Scan Scanned(Scan scan, std::string_view text) {
   return scan;
 }
 
-std::string NameRefusal(std::string_view what, std::string_view name) {
+// The empty section is `[]`, which readers find like any other; an empty
+// key name would be a line starting with `=`, which they do not.
+std::string NameRefusal(std::string_view what, std::string_view name, bool emptyAllowed) {
   const std::string_view trimmed = ini::Trim(name);
   const std::string prefix = "a " + std::string(what) + " name cannot ";
-  if (trimmed.empty()) return prefix + "be empty";
+  if (trimmed.empty()) return emptyAllowed ? std::string() : prefix + "be empty";
   if (trimmed.find(']') != std::string_view::npos) return prefix + "hold ']'";
   if (trimmed.find('=') != std::string_view::npos) return prefix + "hold '='";
   if (trimmed.find('\r') != std::string_view::npos) return prefix + "hold a carriage return";
@@ -49,8 +51,8 @@ std::optional<std::vector<std::string>> IniKeyNames(std::string_view text, std::
 std::string IniSetRefusal(std::string_view section, std::string_view key, std::string_view value) {
   if (value.find('\r') != std::string_view::npos) return "a value cannot hold a carriage return";
   if (value.find('\n') != std::string_view::npos) return "a value cannot hold a line feed";
-  if (std::string refusal = NameRefusal("section", section); !refusal.empty()) return refusal;
-  return NameRefusal("key", key);
+  if (std::string refusal = NameRefusal("section", section, true); !refusal.empty()) return refusal;
+  return NameRefusal("key", key, false);
 }
 
 namespace {

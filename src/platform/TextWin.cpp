@@ -53,4 +53,25 @@ std::string Utf16ToAnsi(std::u16string_view text) {
   return out;
 }
 
+std::optional<std::array<char32_t, 256>> SingleByteCodePage(unsigned number) {
+  CPINFO info{};
+  if (!::GetCPInfo(number, &info) || info.MaxCharSize != 1) return std::nullopt;
+  std::array<char32_t, 256> characters{};
+  for (unsigned byte = 0; byte < characters.size(); ++byte) {
+    const char in = static_cast<char>(byte);
+    wchar_t out[2] = {};
+    const int written = ::MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, &in, 1, out, 2);
+    // An undefined byte stands for the character of its own number.
+    characters[byte] = written == 1 ? static_cast<char32_t>(out[0]) : byte;
+  }
+  return characters;
+}
+
+unsigned SystemAnsiCodePage() {
+  DWORD number = 0;
+  const int got = ::GetLocaleInfoEx(LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                                    reinterpret_cast<LPWSTR>(&number), sizeof number / sizeof(wchar_t));
+  return got != 0 && number != 0 ? static_cast<unsigned>(number) : 1252;
+}
+
 }  // namespace cfgcodec::platform

@@ -20,6 +20,17 @@ namespace {
 constexpr std::uint32_t kKey = 0x1234ABCDu;
 constexpr char kKeyText[] = "0x1234ABCD";
 
+// Away from Windows there is no system code page: a file that is not UTF-8
+// is read in Windows-1252 unless --code-page says otherwise.
+TEST(CliCodePage, IsWindows1252ByDefault) {
+  TempDir dir;
+  const std::string file = dir.file("ansi.ini");
+  WriteBytes(file, ToBytes("[Caf\xE9]\r\nk=\x80\r\n"));
+  const RunResult r = RunCfgcodec({"get", file, "Caf\xC3\xA9", "k"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "\xE2\x82\xAC\n");
+}
+
 TEST(CliMessages, ControlCharactersInNamesAreEscapedSoEachFailureStaysOneLine) {
   TempDir dir;
   const std::string odd = dir.file("a\nb\rc.ini");

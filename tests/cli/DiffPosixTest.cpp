@@ -46,7 +46,9 @@ TEST(CliDiffTerminal, TextShowsControlsEscaped) {
   };
   std::vector<TextCase> cases;
   for (const DiffValueCase& c : DiffValueCases())
-    if (c.section == "S") cases.push_back({c.name, DiffValueTextB(c), c.key + "=" + c.value + "\n", c.shownEntry + "\n"});
+    if (c.section == "S")
+      cases.push_back({c.name, DiffValueTextB(c), c.key + "=" + c.value + "\n",
+                       (c.shownTextEntry.empty() ? c.shownEntry : c.shownTextEntry) + "\n"});
   cases.push_back({"a line end CR LF", "[S]\nk=v\r\n", "k=v\r\n", "k=v\\x0D\n"});
   cases.push_back({"a CR that would write over the line", "[S]\nk=fine\rk=evil\n", "k=fine\rk=evil\n",
                    "k=fine\\x0Dk=evil\n"});

@@ -134,6 +134,24 @@ TEST(CliDiff, TroubleIsStatusTwoWithNothingPrinted) {
 
 // What a JSON encoder shows for text that is not UTF-8: U+FFFD for each bad
 // byte (every case's bad bytes stand alone).
+// A name or value of the cases as diff reads it from a file: its high bytes,
+// when the text is not UTF-8 (the cases --text shows otherwise), in
+// Windows-1252 (Latin-1 for these).
+std::string AsRead(const DiffValueCase& c, const std::string& text) {
+  if (c.shownTextEntry.empty()) return text;
+  std::string read;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x80) {
+      read += ch;
+    } else {
+      read += static_cast<char>(0xC0 | (byte >> 6));
+      read += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return read;
+}
+
 std::string Replaced(const std::string& text, const std::string& hex) {
   if (hex.empty()) return text;
   std::string replaced;
@@ -161,10 +179,10 @@ TEST(CliDiff, ValuesShowApartInEveryForm) {
     const std::vector<std::string> lines = Lines(Text(json.out));
     ASSERT_EQ(lines.size(), 1u) << Text(json.out);
     nlohmann::json expected = {{"op", "add"},
-                               {"section", Replaced(c.section, c.sectionHex)},
-                               {"key", Replaced(c.key, c.keyHex)},
+                               {"section", Replaced(AsRead(c, c.section), c.sectionHex)},
+                               {"key", Replaced(AsRead(c, c.key), c.keyHex)},
                                {"old", nullptr},
-                               {"new", Replaced(c.value, c.newHex)}};
+                               {"new", Replaced(AsRead(c, c.value), c.newHex)}};
     if (!c.sectionHex.empty()) expected["section_hex"] = c.sectionHex;
     if (!c.keyHex.empty()) expected["key_hex"] = c.keyHex;
     if (!c.newHex.empty()) expected["new_hex"] = c.newHex;
@@ -179,16 +197,26 @@ TEST(CliDiff, ValuesShowApartInEveryForm) {
 
 // In the settings and JSON forms an old value that is not UTF-8 has its hex
 // too, and two such values that differ show different.
-TEST(CliDiff, ChangedValuesThatAreNotUtf8DifferInJson) {
-  Files files("[S]\nk=v\xFF\n", "[S]\nk=v\xFE\n");
-  const RunResult settings = Diff({files.a, files.b});
+// A file that is not UTF-8 is read in the code page; standard input, which
+// cannot be read again, keeps its bytes, and --json gives them in hex.
+TEST(CliDiff, ValuesThatAreNotUtf8AreReadInTheCodePageOrShownInHex) {
+  Files files("[S]\nk=v\xFF\n", "");
+  RunOptions piped;
+  piped.input = ToBytes("[S]\nk=v\xFE\n");
+  std::vector<std::string> args = {"diff", "--key", kKeyText, files.a, "-"};
+  const RunResult settings = RunCfgcodec(args, piped);
   EXPECT_EQ(settings.status, 1) << settings.err;
-  EXPECT_EQ(Text(settings.out), "~[S] k: v\\xFF -> v\\xFE\n");
-  const RunResult json = Diff({"--json", files.a, files.b});
+  EXPECT_EQ(Text(settings.out), "~[S] k: v\xC3\xBF -> v\\xFE\n");
+  args.insert(args.begin() + 1, "--json");
+  const RunResult json = RunCfgcodec(args, piped);
   EXPECT_EQ(json.status, 1) << json.err;
   EXPECT_EQ(nlohmann::json::parse(Text(json.out)),
-            nlohmann::json::parse(R"({"op":"change","section":"S","key":"k","old":"v\uFFFD","old_hex":"76ff",)"
+            nlohmann::json::parse(R"({"op":"change","section":"S","key":"k","old":"v\u00FF",)"
                                   R"("new":"v\uFFFD","new_hex":"76fe"})"));
+  // Read in another code page, the same byte is another letter.
+  args.erase(args.begin() + 1);
+  args.insert(args.begin() + 1, {"--code-page", "1251"});
+  EXPECT_EQ(Text(RunCfgcodec(args, piped).out), "~[S] k: v\xD1\x8F -> v\\xFE\n");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Values that must stay apart in diff's output, whatever form it takes: text
 // that looks like an escape next to the byte it would stand for, bytes that
-// are not UTF-8 and differ, controls that a terminal acts on, and a plain
-// value. Each case is one key that only B has, in a file of its own.
+// are not UTF-8 and differ (read in the code page, Windows-1252, by the
+// settings' forms; as bytes by --text), controls that a terminal acts on, and
+// a plain value. Each case is one key that only B has, in a file of its own.
 #pragma once
 
 #include <string>
@@ -17,6 +18,7 @@ struct DiffValueCase {
   std::string sectionHex;    // --json's hex fields, empty when the text is UTF-8
   std::string keyHex;
   std::string newHex;
+  std::string shownTextEntry = {};  // as --text shows it, when not as shownEntry
 };
 
 inline std::vector<DiffValueCase> DiffValueCases() {
@@ -31,9 +33,9 @@ inline std::vector<DiffValueCase> DiffValueCases() {
       {"a backslash", "S", "k", "C:\\dir", "S", "k=C:\\\\dir", "", "", ""},
       {"ESC", "S", "k", "\x1B[31mred", "S", "k=\\x1B[31mred", "", "", ""},
       {"tab", "S", "k", "a\tb", "S", "k=a\\x09b", "", "", ""},
-      {"v and FF", "S", "k", "v\xFF", "S", "k=v\\xFF", "", "", "76ff"},
-      {"v and FE", "S", "k", "v\xFE", "S", "k=v\\xFE", "", "", "76fe"},
-      {"names not UTF-8", "s\xFF", "k\xFE", "1", "s\\xFF", "k\\xFE=1", "73ff", "6bfe", ""},
+      {"v and FF", "S", "k", "v\xFF", "S", "k=v\xC3\xBF", "", "", "", "k=v\\xFF"},
+      {"v and FE", "S", "k", "v\xFE", "S", "k=v\xC3\xBE", "", "", "", "k=v\\xFE"},
+      {"names not UTF-8", "s\xFF", "k\xFE", "1", "s\xC3\xBF", "k\xC3\xBE=1", "", "", "", "k\\xFE=1"},
   };
 }
 

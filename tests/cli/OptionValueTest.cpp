@@ -41,6 +41,9 @@ const ValueOption kOptions[] = {
     {{"show"}, "--key", "--key", {"c.cfg"}, 2, nullptr, "not a valid key"},
     {{"set"}, "--key", "--key", {"c.cfg", "Board", "Name", "x"}, 2, nullptr, "not a valid key"},
     {{"merge-driver"}, "--key", "--key", {"c.cfg", "d.cfg", "c.cfg"}, 2, nullptr, "not a valid key"},
+    {{"get"}, "--code-page", "--code-page", {"c.cfg", "Board", "Name"}, 2, nullptr, "--quiet not in range"},
+    {{"set"}, "--code-page", "--code-page", {"c.cfg", "Board", "Name", "x"}, 2, nullptr, "--quiet not in range"},
+    {{"diff"}, "--code-page", "--code-page", {"c.cfg", "d.cfg"}, 2, nullptr, "--quiet not in range"},
 };
 
 // Two plain and two encoded files; their names and bytes, to show that

@@ -324,6 +324,30 @@ TEST(CliLongestLine, ALongerLineIsRefusedAndTheFileStaysAsItWas) {
   }
 }
 
+// `[]` is the section of the empty name for get, set and unset alike; keys
+// above every header are in none.
+TEST(CliSetAndUnset, TheEmptySectionNameIsTheSectionOfEmptyBrackets) {
+  TempDir dir;
+  const std::string file = dir.file("a.ini");
+  WriteBytes(file, ToBytes("top=0\n[S]\nk=1\n"));
+  const RunResult above = RunWithKey({"get", file, "", "top"});
+  EXPECT_EQ(above.status, 1);
+  const RunResult set = RunWithKey({"set", file, "", "k", "2"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(Text(ReadBytes(file)), "top=0\n[S]\nk=1\n[]\nk=2\n");
+  const RunResult get = RunWithKey({"get", file, " ", "K"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(Text(get.out), "2\n");
+  const RunResult sections = RunWithKey({"get", file});
+  EXPECT_EQ(Text(sections.out), "S\n\n");
+  const RunResult unset = RunWithKey({"unset", file, "", "k"});
+  EXPECT_EQ(unset.status, 0) << unset.err;
+  EXPECT_EQ(Text(ReadBytes(file)), "top=0\n[S]\nk=1\n[]\n");
+  const RunResult emptyKey = RunWithKey({"set", file, "S", "", "v"});
+  EXPECT_EQ(emptyKey.status, 2);
+  EXPECT_EQ(emptyKey.err, "cfgcodec: set: a key name cannot be empty\n");
+}
+
 TEST(CliSet, AMissingOrDamagedFileIsAnErrorAndStaysAsItWas) {
   TempDir dir;
   const RunResult missing = RunWithKey({"set", dir.file("missing.cfg"), "S", "k", "1"});

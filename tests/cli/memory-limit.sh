@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# show, get and set on files larger than the memory cfgcodec may use. Under an
+# show, get and set on files larger than the memory cfgcodec may use, in
+# UTF-8, UTF-16 and a code page. Under an
 # address-space limit (ulimit -v) of 32 MiB, with a 128 MiB file, four times
 # the limit:
 #  - show, get (a value found only at the end, the section names, a section's
@@ -103,6 +104,22 @@ ends_with text $'0123456789abcdef\nadded=1\r\n[Tail]\nanswer=43\n' || fail "set:
 [ "$(stat -c %s text)" = $((big_size + 9)) ] || fail "set: the text is $(stat -c %s text) bytes long"
 cmp -s -n "$((big_size - 17))" text big.ini || fail "set: the text changed before the added line"
 rm -f text
+
+# The same text in UTF-16, and in Windows-1252 (a last section not UTF-8,
+# so the text is read a second time in the code page): converted as it
+# streams, in the same memory.
+{ printf '\377\376'; iconv -f UTF-8 -t UTF-16LE big.ini; } >big16.ini
+limited get big16.ini Tail answer
+expect 0 $'42\n' "" "get of the last value of the UTF-16 file"
+limited set --no-sync big16.ini Tail answer 43
+expect 0 "" "" "set of the last value of the UTF-16 file"
+cmp -s <(tail -c 20 big16.ini) <(printf 'answer=43\n' | iconv -f UTF-8 -t UTF-16LE) ||
+  fail "set of the UTF-16 file: it ends in $(shown big16.ini)"
+rm -f big16.ini
+{ cat big.ini; printf '[Caf\351]\nk=1\n'; } >big1252.ini
+limited get big1252.ini Café k
+expect 0 $'1\n' "" "get of the last value of the Windows-1252 file"
+rm -f big1252.ini
 
 # Two million distinct section names are more than the limit holds.
 seq -f '[s%.0f]' 2000000 >many.ini

@@ -55,10 +55,11 @@ bool Same(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool NameAccepted(std::string_view name) {
+// The empty section name is the section `[]`; an empty key name is refused.
+bool NameAccepted(std::string_view name, bool emptyAllowed) {
   name = Trim(name);
-  return !name.empty() && name.find_first_of("]=\r\n") == std::string_view::npos && name.front() != ';' &&
-         name.front() != '[';
+  if (name.empty()) return emptyAllowed;
+  return name.find_first_of("]=\r\n") == std::string_view::npos && name.front() != ';' && name.front() != '[';
 }
 
 // Lines as the rules count them: each LF, CRLF or lone CR ends one, and a last
@@ -135,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const bool accepted = IniSetRefusal(section, key, value).empty();
-  FUZZ_CHECK(accepted == (NameAccepted(section) && NameAccepted(key) &&
+  FUZZ_CHECK(accepted == (NameAccepted(section, true) && NameAccepted(key, false) &&
                           value.find_first_of("\r\n") == std::string_view::npos));
   if (!accepted) return 0;
 

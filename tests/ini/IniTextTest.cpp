@@ -69,6 +69,14 @@ const IniCase kCases[] = {
     Get("Get_SecondSection", "[s]\nk=v\n[t]\nj=w\n", "t", "j", "w"),
     Get("Get_KeyNameRunsToFirstEquals", "[s]\na b = c\n", "s", "a b", "c"),
 
+    // `[]` is the section of the empty name; keys above every header are in
+    // no section, not in that one.
+    Get("Empty_SectionRead", "k=0\n[]\nk=1\n", "", "k", "1"),
+    Get("Empty_SectionOfBlanksRead", "[ \t]\nk=1\n", " ", "k", "1"),
+    Get("Empty_KeysAboveEveryHeaderAreNotInIt", "k=0\n[s]\n", "", "k", kMissing),
+    Set("Empty_SetInPlace", "[]\nk=1\n", "", "k", "2", "[]\nk=2\n"),
+    Set("Empty_SetAddsTheSection", "k=0\n", "", "k", "1", "k=0\n[]\nk=1\n"),
+
     // Names match without regard to ASCII case; other bytes match exactly.
     Get("Case_SectionAndKeyIgnored", "[SeC]\nKeY=v\n", "sEc", "kEy", "v"),
     Get("Case_NonAsciiNotFolded", "[\xC3\x84]\nk=v\n", "\xC3\xA4", "k", kMissing),
@@ -285,6 +293,8 @@ const UnsetCase kUnsetCases[] = {
     {"Key_CommentIsNoKey", "[S]\n;k=1\n", "S", "k"sv, kMissing},
     {"Key_BeforeAnySectionIsNotFound", "k=1\n[S]\n", "S", "k"sv, kMissing},
     {"Key_MissingSection", "[T]\nk=1\n", "S", "k"sv, kMissing},
+    {"Key_OfTheEmptySection", "k=0\n[]\nk=1\n", "", "k"sv, "k=0\n[]\n"},
+    {"Section_TheEmptyOne", "k=0\n[]\nk=1\n[T]\n", " ", std::nullopt, "k=0\n[T]\n"},
     {"Section_UpToTheNextHeader", "; top\n[S]\nk=1\n; note\n\n[T]\nj=2\n", "s", std::nullopt,
      "; top\n[T]\nj=2\n"},
     {"Section_LastRunsToTheEnd", "[T]\nj=2\n[S]\nk=1", "S", std::nullopt, "[T]\nj=2\n"},
@@ -336,8 +346,8 @@ const RefusalCase kRefusals[] = {
     {"Section_LeadingSemicolonAfterBlanks", " \t;a", "k", "v", true},
     {"Section_LeadingBracket", "[a", "k", "v", true},
     {"Section_LeadingBracketAfterBlanks", " [a", "k", "v", true},
-    {"Section_Empty", "", "k", "v", true},
-    {"Section_Blank", " \t ", "k", "v", true},
+    {"Accepted_SectionEmpty", "", "k", "v", false},
+    {"Accepted_SectionBlank", " \t ", "k", "v", false},
     {"Key_CloseBracket", "s", "a]b", "v", true},
     {"Key_Equals", "s", "a=b", "v", true},
     {"Key_Cr", "s", "a\rb", "v", true},
@@ -380,7 +390,7 @@ TEST(IniRefusalMessage, NamesTheCulprit) {
   EXPECT_EQ(IniSetRefusal("a=b", "k", "v"), "a section name cannot hold '='");
   EXPECT_EQ(IniSetRefusal("s", "a]", "v"), "a key name cannot hold ']'");
   EXPECT_EQ(IniSetRefusal("s", " ;k", "v"), "a key name cannot start with ';'");
-  EXPECT_EQ(IniSetRefusal(" ", "k", "v"), "a section name cannot be empty");
+  EXPECT_EQ(IniSetRefusal("s", " ", "v"), "a key name cannot be empty");
 }
 
 using Names = std::vector<std::string>;

@@ -7,7 +7,9 @@
 // bounded by it too.
 //
 // The rules are those of IniText.h, and IniText.h's functions are these same
-// scans fed the whole text at once: there is one reader, not two.
+// scans fed the whole text at once: there is one reader, not two. The text is
+// the UTF-8 (or bytes) that IniEncoding.h's decoder makes of a file's bytes,
+// and every offset below counts bytes of it.
 #pragma once
 
 #include <cstddef>

@@ -9,7 +9,8 @@
 //    comment;
 //  - `[name]` opens a section: the name runs to the first `]`, anything after
 //    it on the line is ignored; a `[` line without `]` is ignored (it is
-//    neither a header nor a key, and the section above it goes on);
+//    neither a header nor a key, and the section above it goes on); `[]` is
+//    the section of the empty name;
 //  - `name=value` is a key of the section above it: the name runs to the first
 //    `=`, so a value may hold `=`, and `;` inside a value is part of it;
 //    lines with no `=` and keys before the first section belong to no
@@ -21,9 +22,11 @@
 //    two characters at least: the first and last characters) loses them when
 //    it is read.
 // The section, key and value arguments below are trimmed the same way before
-// use. Text is bytes: NUL and non-ASCII bytes are ordinary characters. These
-// functions are the scans of IniScan.h, so nothing after a line longer than
-// kIniLongestLine is read; the command line refuses such a text outright.
+// use. Text is bytes: NUL and non-ASCII bytes are ordinary characters; a
+// file's text reaches these functions as IniEncoding.h decodes it (UTF-16 and
+// code pages in UTF-8), and a changed text goes back through its encoder.
+// These functions are the scans of IniScan.h, so nothing after a line longer
+// than kIniLongestLine is read; the command line refuses such a text outright.
 #pragma once
 
 #include <optional>
@@ -48,9 +51,10 @@ std::optional<std::vector<std::string>> IniKeyNames(std::string_view text, std::
 
 // Why `section`, `key` and `value` cannot be set without changing the file's
 // structure, as a short reason for a message ("a key name cannot hold '='");
-// empty when they can. Refused: a value holding CR or LF; a section or key
-// name that is empty after trimming, holds `]`, `=`, CR or LF, or starts with
-// `;` or `[` once trimmed.
+// empty when they can. Refused: a value holding CR or LF; a key name that is
+// empty after trimming; a section or key name that holds `]`, `=`, CR or
+// LF, or starts with `;` or `[` once trimmed. The empty section name is the
+// section `[]`.
 std::string IniSetRefusal(std::string_view section, std::string_view key, std::string_view value);
 
 // `text` with `key` in `section` set to `value` (which IniSetRefusal accepted):

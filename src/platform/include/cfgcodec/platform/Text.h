@@ -6,6 +6,7 @@
 // imperfect.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -39,5 +40,17 @@ std::string Utf16ToUtf8Lossy(std::u16string_view text);
 // that cannot be converted without loss gives an empty string: a character
 // the code page lacks would come out as a look-alike and name another file.
 std::string Utf16ToAnsi(std::u16string_view text);
+
+// The characters of the single-byte code page `number` (1250, 1251, 437 ...),
+// byte by byte, as the system's own conversion reads them (iconv on POSIX,
+// MultiByteToWideChar on Windows); a byte the code page leaves undefined
+// stands for the character of its own number. nullopt when the system does
+// not know the code page, or it is not single-byte (932, UTF-8).
+std::optional<std::array<char32_t, 256>> SingleByteCodePage(unsigned number);
+
+// The ANSI code page text files are read in when they are not UTF-8: the
+// system locale's on Windows (not GetACP(), which our manifest makes UTF-8),
+// Windows-1252 (western Windows systems') on POSIX, which has none.
+unsigned SystemAnsiCodePage();
 
 }  // namespace cfgcodec::platform

@@ -22,13 +22,13 @@ bool Report(const std::string& path, const CheckOutcome& outcome, bool json, con
 }
 
 // A file found in a walked folder is opened from it, through no link.
-CheckOutcome CheckJob(const Job& job, const std::vector<InputRoot>& roots, bool followLinks,
+CheckOutcome CheckJob(const Job& job, const std::vector<InputRoot>& roots, const CheckRequest& request,
                       const CliStreams& streams) {
-  if (job.root == kOwnKey) return CheckEncodedFile(job.input, streams.dataIn);
+  if (job.root == kOwnKey) return CheckEncodedFile(job.input, streams.dataIn, request.key);
   InputFile input;
   const CodecResult opened =
-      OpenCodecInputBeneath(roots[job.root], job.input.c_str() + job.relAt, followLinks, input);
-  return CheckOpenedFile(opened, input, job.input);
+      OpenCodecInputBeneath(roots[job.root], job.input.c_str() + job.relAt, request.followLinks, input);
+  return CheckOpenedFile(opened, input, job.input, request.key);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ int RunCheck(const CheckRequest& request, const CliStreams& streams) {
   bool sound = true;
   if (!request.recursive) {
     for (const std::string& file : request.files)
-      sound = Report(file, CheckEncodedFile(file, streams.dataIn), request.json, streams) && sound;
+      sound = Report(file, CheckEncodedFile(file, streams.dataIn, request.key), request.json, streams) && sound;
     return sound ? kExitSuccess : kExitFailure;
   }
 
@@ -49,7 +49,7 @@ int RunCheck(const CheckRequest& request, const CliStreams& streams) {
   Collector collector(walk, reporter);
   collector.CollectInputs();
   for (const Job& job : collector.jobs())
-    sound = Report(job.input, CheckJob(job, collector.roots(), request.followLinks, streams), request.json,
+    sound = Report(job.input, CheckJob(job, collector.roots(), request, streams), request.json,
                    streams) && sound;
   return sound && !reporter.failed() ? kExitSuccess : kExitFailure;
 }

@@ -3,6 +3,7 @@
 // is followed), one verdict line each, plain or JSON.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@ struct CheckRequest {
   bool recursive = false;
   bool followLinks = false;
   bool json = false;
+  std::uint32_t key = 0;  // to decode each text and look for conflict markers
 };
 
-// 0 when every file is sound, 1 otherwise (a file unsound or unreadable, a
-// folder that could not be read).
+// 0 when every file is sound, 1 otherwise (a file unsound, unreadable or
+// holding conflict markers, a folder that could not be read).
 int RunCheck(const CheckRequest& request, const CliStreams& streams);
 
 }  // namespace cfgcodec

@@ -276,10 +276,13 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     commands.emplace_back(decode, Command::Decode);
   }
   if (wanted("check")) {
-    CLI::App* check = app.add_subcommand("check", "Tell for each FILE whether it is an encoded file with a matching checksum");
+    CLI::App* check = app.add_subcommand(
+        "check", "Tell for each FILE whether it is an encoded file with a matching checksum and no unresolved "
+                 "merge conflict");
+    AddKeyOption(*check, request);
     check->add_flag("--json", request.json,
                     "One JSON object a line: path, state (sound, checksum-mismatch, header-truncated, "
-                    "not-encoded or error), size, and error for an error");
+                    "not-encoded or error), size, error for an error, and conflict: true for conflict markers");
     check->add_flag("-r,--recursive", request.recursive,
                     "Check every file in the folders among the FILEs and below them; symbolic links "
                     "inside are skipped, each with a line");

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ConflictGuard.h"
 #include "ExitStatus.h"
 #include "FileText.h"
 #include "JsonText.h"
@@ -73,9 +74,12 @@ void AddWhole(const IniSettingsScan::Section& section, SettingDifference::Op op,
 // Scans the file's settings; false after reporting why it cannot.
 bool ReadSettings(const std::string& path, const CliStreams& streams, std::uint32_t key, Sections& sections) {
   IniSettingsScan scan;
-  auto failure = ScanFileText(path, streams.dataIn, key, FeedingScan(scan));
+  ConflictMarkerWatch watch;
+  auto failure = ScanFileText(path, streams.dataIn, key, WatchingConflicts(watch, FeedingScan(scan)));
   scan.Finish();
+  watch.Finish();
   failure = ScanOutcome(path, scan, std::move(failure));
+  if (!failure && watch.found()) failure = ConflictFailure(path);
   if (failure) {
     ReportFailure(streams.err, *failure);
     return false;
@@ -87,13 +91,16 @@ bool ReadSettings(const std::string& path, const CliStreams& streams, std::uint3
 // The whole text, refused at a line longer than get would read.
 bool ReadText(const std::string& path, const CliStreams& streams, std::uint32_t key, std::string& text) {
   IniLineLengthScan lengths;
-  const ChunkSink measure = FeedingScan(lengths);
+  ConflictMarkerWatch watch;
+  const ChunkSink measure = WatchingConflicts(watch, FeedingScan(lengths));
   auto failure = EmitFileText(path, streams.dataIn, key, [&](const std::uint8_t* data, std::size_t size) {
     if (const int stop = measure(data, size); stop != 0) return stop;
     text.append(reinterpret_cast<const char*>(data), size);
     return 0;
   });
+  watch.Finish();
   failure = ScanOutcome(path, lengths, std::move(failure));
+  if (!failure && watch.found()) failure = ConflictFailure(path);
   if (failure) ReportFailure(streams.err, *failure);
   return !failure;
 }

@@ -43,15 +43,6 @@ bool SettleInputNames(const std::vector<std::string>& arguments, std::ostream& e
   return !refused;
 }
 
-int RunCheckCommand(const CliRequest& request, const CliStreams& streams) {
-  CheckRequest check;
-  if (!SettleInputNames(request.files, streams.err, check.files)) return kExitUsage;
-  check.recursive = request.recursive;
-  check.followLinks = request.followLinks;
-  check.json = request.json;
-  return RunCheck(check, streams);
-}
-
 // --key, else CFGCODEC_KEY, else the built-in key. The command line has
 // already checked --key; an invalid CFGCODEC_KEY is a usage error.
 std::optional<std::uint32_t> ResolveKey(const CliRequest& request, std::ostream& err) {
@@ -60,6 +51,18 @@ std::optional<std::uint32_t> ResolveKey(const CliRequest& request, std::ostream&
   if (setting.ok()) return setting.key;
   ReportProblem(err, setting.error);
   return std::nullopt;
+}
+
+int RunCheckCommand(const CliRequest& request, const CliStreams& streams) {
+  CheckRequest check;
+  if (!SettleInputNames(request.files, streams.err, check.files)) return kExitUsage;
+  check.recursive = request.recursive;
+  check.followLinks = request.followLinks;
+  check.json = request.json;
+  const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
+  if (!key) return kExitUsage;
+  check.key = *key;
+  return RunCheck(check, streams);
 }
 
 // Without -o: standard input goes to standard output, a file to the fixed

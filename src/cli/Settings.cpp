@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ConflictGuard.h"
 #include "ExitStatus.h"
 #include "FileText.h"
 #include "MemoryGuard.h"
@@ -29,12 +30,29 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out << line << '\n';
 }
 
+// What a reading of a file's settings came to.
+struct Reading {
+  std::optional<CliFailure> failure;
+  bool conflict = false;  // with a failure: the text holds conflict markers
+};
+
 // Feeds `scan` the text of `path`, line by line as it is read; a line
-// longer than the limit is refused.
-std::optional<CliFailure> Scan(const std::string& path, Stream dataIn, std::uint32_t key, IniScan& scan) {
-  auto failure = ScanFileText(path, dataIn, key, FeedingScan(scan));
+// longer than the limit is refused, and so is a text with conflict markers.
+Reading Scan(const std::string& path, Stream dataIn, std::uint32_t key, IniScan& scan) {
+  ConflictMarkerWatch watch;
+  auto failure = ScanFileText(path, dataIn, key, WatchingConflicts(watch, FeedingScan(scan)));
   scan.Finish();
-  return ScanOutcome(path, scan, std::move(failure));
+  watch.Finish();
+  failure = ScanOutcome(path, scan, std::move(failure));
+  if (!failure && watch.found()) return {ConflictFailure(path), true};
+  return {std::move(failure), false};
+}
+
+// Reports a reading's failure; its exit status, or nullopt when it read.
+std::optional<int> Refused(const Reading& reading, std::ostream& err) {
+  if (!reading.failure) return std::nullopt;
+  ReportFailure(err, *reading.failure);
+  return reading.conflict ? kExitConflict : kExitFailure;
 }
 
 int Get(const std::string& path, const std::optional<std::string>& section, const std::optional<std::string>& key,
@@ -43,19 +61,13 @@ int Get(const std::string& path, const std::optional<std::string>& section, cons
   // is known only at its end, and then nothing of it may show.
   if (!section) {
     IniSectionNamesScan scan;
-    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, scan)) {
-      ReportFailure(streams.err, *failure);
-      return kExitFailure;
-    }
+    if (const auto status = Refused(Scan(path, streams.dataIn, scrambleKey, scan), streams.err)) return *status;
     PrintLines(streams.out, scan.names());
     return kExitSuccess;
   }
   if (!key) {
     IniKeyNamesScan scan(*section);
-    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, scan)) {
-      ReportFailure(streams.err, *failure);
-      return kExitFailure;
-    }
+    if (const auto status = Refused(Scan(path, streams.dataIn, scrambleKey, scan), streams.err)) return *status;
     if (!scan.names()) {
       ReportFailure(streams.err, {InputDisplayName(path), "no section [" + *section + "]"});
       return kExitFailure;
@@ -64,10 +76,7 @@ int Get(const std::string& path, const std::optional<std::string>& section, cons
     return kExitSuccess;
   }
   IniValueScan scan(*section, *key);
-  if (const auto failure = Scan(path, streams.dataIn, scrambleKey, scan)) {
-    ReportFailure(streams.err, *failure);
-    return kExitFailure;
-  }
+  if (const auto status = Refused(Scan(path, streams.dataIn, scrambleKey, scan), streams.err)) return *status;
   if (!scan.value()) {
     ReportFailure(streams.err, {InputDisplayName(path), "no key " + *key + " in section [" + *section + "]"});
     return kExitFailure;
@@ -135,6 +144,7 @@ struct Found {
   TextForm form = TextForm::Plain;
   TargetExpectation seen;
   bool changedMeanwhile = false;  // the passes did not all read the same text
+  bool conflict = false;          // the text holds conflict markers: nothing is changed
 };
 
 // One pass per step, each reading the file through the changes found before
@@ -142,7 +152,9 @@ struct Found {
 std::optional<CliFailure> FindChanges(const Target& target, std::vector<std::unique_ptr<Step>>& steps, Found& found) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     IniScan& scan = steps[i]->Start();
-    ChangedText through(found.changes, FeedingScan(scan));
+    // The first pass reads the file as it is: that is where markers count.
+    ConflictMarkerWatch watch;
+    ChangedText through(found.changes, i == 0 ? WatchingConflicts(watch, FeedingScan(scan)) : FeedingScan(scan));
     TextFingerprint read;
     TextForm form = TextForm::Plain;
     const auto failure = ScanFileText(
@@ -154,7 +166,12 @@ std::optional<CliFailure> FindChanges(const Target& target, std::vector<std::uni
         &form, &found.seen);
     through.Finish();
     scan.Finish();
+    watch.Finish();
     if (auto refused = ScanOutcome(target.path, scan, failure)) return refused;
+    if (watch.found()) {
+      found.conflict = true;
+      return ConflictFailure(target.path);
+    }
     if (i == 0) {
       found.scanned = read;
       found.form = form;
@@ -195,7 +212,7 @@ int Change(const Target& target, std::vector<std::unique_ptr<Step>>& steps, std:
     }
     if (!found.changedMeanwhile || attempt == kSetAttempts) {
       ReportFailure(err, *failure);
-      return kExitFailure;
+      return found.conflict ? kExitConflict : kExitFailure;
     }
   }
 }

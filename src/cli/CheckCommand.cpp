@@ -13,9 +13,12 @@ namespace cfgcodec {
 
 namespace {
 
-// Writes the file's line; false when it is not sound.
-bool Report(const std::string& path, const CheckOutcome& outcome, bool json, const CliStreams& streams) {
-  const std::string line = json ? JsonCheckLine(path, outcome) : PlainCheckLine(path, outcome);
+// Writes the file's line (with `quiet`, only when it is not sound); false when
+// it is not sound.
+bool Report(const std::string& path, const CheckOutcome& outcome, const CheckRequest& request,
+            const CliStreams& streams) {
+  if (request.quiet && outcome.sound()) return true;
+  const std::string line = request.json ? JsonCheckLine(path, outcome) : PlainCheckLine(path, outcome);
   if (!line.empty()) streams.out << line << '\n';
   if (outcome.failure) ReportFailure(streams.err, *outcome.failure);
   return outcome.sound();
@@ -37,7 +40,7 @@ int RunCheck(const CheckRequest& request, const CliStreams& streams) {
   bool sound = true;
   if (!request.recursive) {
     for (const std::string& file : request.files)
-      sound = Report(file, CheckEncodedFile(file, streams.dataIn, request.key), request.json, streams) && sound;
+      sound = Report(file, CheckEncodedFile(file, streams.dataIn, request.key), request, streams) && sound;
     return sound ? kExitSuccess : kExitFailure;
   }
 
@@ -49,8 +52,7 @@ int RunCheck(const CheckRequest& request, const CliStreams& streams) {
   Collector collector(walk, reporter);
   collector.CollectInputs();
   for (const Job& job : collector.jobs())
-    sound = Report(job.input, CheckJob(job, collector.roots(), request, streams), request.json,
-                   streams) && sound;
+    sound = Report(job.input, CheckJob(job, collector.roots(), request, streams), request, streams) && sound;
   return sound && !reporter.failed() ? kExitSuccess : kExitFailure;
 }
 

@@ -16,6 +16,7 @@ struct CheckRequest {
   bool recursive = false;
   bool followLinks = false;
   bool json = false;
+  bool quiet = false;     // lines for the files that are not sound only
   std::uint32_t key = 0;  // to decode each text and look for conflict markers
 };
 

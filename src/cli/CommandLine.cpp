@@ -289,6 +289,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     check->add_flag("--follow-links", request.followLinks,
                     "With -r, read links to files inside the walked folders too (links to folders are "
                     "still skipped)");
+    check->add_flag("--quiet", request.quiet, "Write the lines of the files that fail only");
     check->add_option("FILE", request.files, "Files to check (folders with -r); - or /dev/stdin reads standard input")
         ->type_name("")
         ->required();

@@ -59,6 +59,7 @@ int RunCheckCommand(const CliRequest& request, const CliStreams& streams) {
   check.recursive = request.recursive;
   check.followLinks = request.followLinks;
   check.json = request.json;
+  check.quiet = request.quiet;
   const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
   if (!key) return kExitUsage;
   check.key = *key;

@@ -142,10 +142,13 @@ void AddTextCommands(CLI::App& app, CliRequest& request, const std::function<boo
     CLI::App* show = app.add_subcommand(
         "show", "Write each FILE's text to standard output: decoded when encoded, as it is when plain");
     AddKeyOption(*show, request);
+    show->add_flag("--textconv", request.textconv,
+                   "For git's textconv: a damaged encoded file shows as one line saying so, with exit status 0, "
+                   "so that git log -p goes on past it");
     show->add_option("FILE", request.files, "Files to show; - or /dev/stdin reads standard input")
         ->type_name("")
         ->required();
-    show->footer("Example:\n  cfgcodec show device.cfg | less\n  git config diff.cfgcodec.textconv \"cfgcodec show --\"");
+    show->footer("Example:\n  cfgcodec show device.cfg | less\n  git config diff.cfgcodec.textconv \"cfgcodec show --textconv --\"");
     commands.emplace_back(show, Command::Show);
   }
   if (wanted("get")) {
@@ -311,10 +314,10 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       "  cfgcodec check --json -r configs/         one JSON object per file\n"
       "  cfgcodec diff old.cfg device.cfg        the settings that differ\n"
       "  cfgcodec merge-driver -- %O %A %B %L %P git's merge driver (see the manual)\n"
-      "  generate-settings | cfgcodec encode - > device.cfg\n"
       "\n"
       "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error;\n"
-      "diff: 0 the same settings, 1 different, 2 trouble; merge-driver: 1 conflicts, 2 trouble.\n"
+      "diff: 0 the same settings, 1 different, 2 trouble; merge-driver: 1 conflicts, 2 trouble;\n"
+      "get, set, unset: 3 the file holds unresolved merge conflict markers.\n"
       "\n"
       "The scrambling is a fixed 32-bit XOR, not encryption: anyone with this program,\n"
       "or with one plain file and its encoded form, can read every file made with the\n"

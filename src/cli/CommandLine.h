@@ -18,6 +18,7 @@ struct CliRequest {
   std::optional<std::string> keyText; // --key as given, already known to parse
   std::vector<std::string> files;     // check, show; diff: the two files
   bool textDiff = false;              // diff --text: a unified diff of the texts
+  bool textconv = false;              // show --textconv: a damaged file is a line of output, not a failure
   std::vector<std::string> mergeArguments;  // merge-driver: %O %A %B [%L] [%P] [%S %X %Y]
   std::string file;                   // edit, get, set, unset
   std::optional<std::string> section; // get (optional), set, unset

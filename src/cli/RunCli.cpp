@@ -219,7 +219,7 @@ int RunShowCommand(const CliRequest& request, const CliStreams& streams) {
   if (!SettleInputNames(request.files, streams.err, files)) return kExitUsage;
   const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
   if (!key) return kExitUsage;
-  return RunShow(files, *key, streams);
+  return RunShow(files, *key, request.textconv ? DamagedFile::ShownAsALine : DamagedFile::Fails, streams);
 }
 
 // edit, set and unset replace FILE, so it must name a file: not standard input.

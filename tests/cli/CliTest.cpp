@@ -341,7 +341,7 @@ TEST(CliUsage, ErrorsExitWithTwoAndOneLineAndWriteNothing) {
       {"unknown subcommand", {"compress", "IN"}, {}},
       {"no subcommand", {}, {}},
       {"check without files", {"check"}, {}},
-      {"key given to check", {"check", "--key", "1", "IN"}, {}},
+      {"invalid key given to check", {"check", "--key", "xyz", "IN"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

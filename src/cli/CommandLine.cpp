@@ -237,6 +237,21 @@ void AddRepositoryCommands(CLI::App& app, CliRequest& request, const std::functi
     diff->footer("Example:\n  cfgcodec diff old.cfg device.cfg\n  cfgcodec diff --json old.cfg device.cfg");
     commands.emplace_back(diff, Command::Diff);
   }
+  if (wanted("git-setup")) {
+    CLI::App* setup = app.add_subcommand(
+        "git-setup", "Set the git repository in the working folder up for encoded files, once: .gitattributes "
+                     "lines, the textconv and the merge driver; run again it changes nothing");
+    setup->add_flag("--global", request.global,
+                    "Put the textconv and the merge driver in your own git configuration, for every repository");
+    setup->add_flag("--check", request.checkOnly,
+                    "Change nothing: print what is missing, exit status 1 when anything is");
+    AddNoSyncOption(*setup, request);
+    setup->add_option("PATTERN", request.patterns, "Patterns of the encoded files in .gitattributes (default: *.cfg)")
+        ->type_name("");
+    setup->footer("Example:\n  cfgcodec git-setup\n  cfgcodec git-setup '*.cfg' 'boards/*.ini'\n"
+                  "  cfgcodec git-setup --check");
+    commands.emplace_back(setup, Command::GitSetup);
+  }
 }
 
 }  // namespace
@@ -253,8 +268,8 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   // options parse their own names as they are added), so only the subcommand
   // the first word names is described; help without one, and every mistake,
   // still see them all. --version first is answered before any subcommand.
-  static constexpr std::array<const char*, 10> kCommandNames = {
-      "encode", "decode", "check", "edit", "show", "get", "set", "unset", "merge-driver", "diff"};
+  static constexpr std::array<const char*, 11> kCommandNames = {
+      "encode", "decode", "check", "edit", "show", "get", "set", "unset", "merge-driver", "diff", "git-setup"};
   const std::string first = args.empty() ? std::string() : args.front();
   const bool named = std::find(kCommandNames.begin(), kCommandNames.end(), first) != kCommandNames.end();
   const std::function<bool(const char*)> wanted = [&](const char* name) {
@@ -314,6 +329,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       "  cfgcodec check --json -r configs/         one JSON object per file\n"
       "  cfgcodec diff old.cfg device.cfg        the settings that differ\n"
       "  cfgcodec merge-driver -- %O %A %B %L %P git's merge driver (see the manual)\n"
+      "  cfgcodec git-setup                      textconv and merge driver for *.cfg\n"
       "\n"
       "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error;\n"
       "diff: 0 the same settings, 1 different, 2 trouble; merge-driver: 1 conflicts, 2 trouble;\n"
@@ -329,7 +345,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   // CLI11 reports a mistyped subcommand only as a missing one.
   if (!args.empty() && !args.front().starts_with('-') && !named) {
     ReportProblem(err, "unknown command '" + args.front() +
-                           "': expected encode, decode, check, edit, show, get, set, unset, merge-driver or diff (see cfgcodec --help)");
+                           "': expected encode, decode, check, edit, show, get, set, unset, merge-driver, diff or git-setup (see cfgcodec --help)");
     return {std::nullopt, kExitUsage};
   }
 

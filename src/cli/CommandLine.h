@@ -9,7 +9,7 @@
 
 namespace cfgcodec {
 
-enum class Command { Encode, Decode, Check, Edit, Show, Get, Set, Unset, MergeDriver, Diff };
+enum class Command { Encode, Decode, Check, Edit, Show, Get, Set, Unset, MergeDriver, Diff, GitSetup };
 
 struct CliRequest {
   Command command = Command::Encode;
@@ -20,6 +20,9 @@ struct CliRequest {
   bool textDiff = false;              // diff --text: a unified diff of the texts
   bool textconv = false;              // show --textconv: a damaged file is a line of output, not a failure
   std::vector<std::string> mergeArguments;  // merge-driver: %O %A %B [%L] [%P] [%S %X %Y]
+  std::vector<std::string> patterns;  // git-setup: the .gitattributes patterns
+  bool global = false;                // git-setup --global
+  bool checkOnly = false;             // git-setup --check
   std::string file;                   // edit, get, set, unset
   std::optional<std::string> section; // get (optional), set, unset
   std::optional<std::string> key;     // get (optional), set, unset (optional)

@@ -10,6 +10,7 @@
 #include "Diff.h"
 #include "Edit.h"
 #include "FileList.h"
+#include "GitSetup.h"
 #include "ExitStatus.h"
 #include "MemoryGuard.h"
 #include "MergeDriver.h"
@@ -305,6 +306,12 @@ int Dispatch(const std::vector<std::string>& args, const CliStreams& streams) {
     case Command::Unset: return RunTextCommand(*parsed.request, streams);
     case Command::MergeDriver: return RunMergeCommand(*parsed.request, streams);
     case Command::Diff: return RunDiffCommand(*parsed.request, streams);
+    case Command::GitSetup: {
+      const CliRequest& request = *parsed.request;
+      return RunGitSetup({request.patterns, request.global, request.checkOnly,
+                          request.noSync ? Durability::Unflushed : Durability::Durable},
+                         streams);
+    }
   }
   return kExitUsage;
 }

@@ -11,11 +11,15 @@
 
 namespace cfgcodec {
 
+// Plain lines for people; JSON lines for scripts; GitHub Actions' workflow
+// commands (the failing files only); a JUnit XML report, written at the end.
+enum class CheckFormat { Plain, Json, Github, Junit };
+
 struct CheckRequest {
   std::vector<std::string> files;  // descriptor names settled; "-" is standard input
   bool recursive = false;
   bool followLinks = false;
-  bool json = false;
+  CheckFormat format = CheckFormat::Plain;
   bool quiet = false;     // lines for the files that are not sound only
   std::uint32_t key = 0;  // to decode each text and look for conflict markers
 };

@@ -298,9 +298,16 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
         "check", "Tell for each FILE whether it is an encoded file with a matching checksum and no unresolved "
                  "merge conflict");
     AddKeyOption(*check, request);
-    check->add_flag("--json", request.json,
-                    "One JSON object a line: path, state (sound, checksum-mismatch, header-truncated, "
-                    "not-encoded or error), size, error for an error, and conflict: true for conflict markers");
+    CLI::Option* json = check->add_flag(
+        "--json", request.json,
+        "One JSON object a line: path, state (sound, checksum-mismatch, header-truncated, "
+        "not-encoded or error), size, error for an error, and conflict: true for conflict markers");
+    check->add_option("--format", request.checkFormat,
+                      "plain (the default), json (as --json), github (GitHub Actions ::error lines for the files "
+                      "that fail) or junit (a JUnit XML report, one test case a file)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"plain", "json", "github", "junit"}))
+        ->excludes(json);
     check->add_flag("-r,--recursive", request.recursive,
                     "Check every file in the folders among the FILEs and below them; symbolic links "
                     "inside are skipped, each with a line");

@@ -29,6 +29,7 @@ struct CliRequest {
   std::optional<std::string> value;   // set
   std::vector<std::string> moreSettings;  // set: further SECTION KEY VALUE triples
   bool json = false;                  // check --json, diff --json: one JSON object a line
+  std::optional<std::string> checkFormat;  // check --format: plain, json, github or junit
   bool noSync = false;                // --no-sync: outputs are not flushed to the disk
   // Batches:
   bool recursive = false;                // -r: folders among the inputs are walked (check too)

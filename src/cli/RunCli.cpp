@@ -59,7 +59,12 @@ int RunCheckCommand(const CliRequest& request, const CliStreams& streams) {
   if (!SettleInputNames(request.files, streams.err, check.files)) return kExitUsage;
   check.recursive = request.recursive;
   check.followLinks = request.followLinks;
-  check.json = request.json;
+  if (request.json || request.checkFormat == "json")
+    check.format = CheckFormat::Json;
+  else if (request.checkFormat == "github")
+    check.format = CheckFormat::Github;
+  else if (request.checkFormat == "junit")
+    check.format = CheckFormat::Junit;
   check.quiet = request.quiet;
   const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
   if (!key) return kExitUsage;

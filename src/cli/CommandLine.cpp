@@ -254,6 +254,19 @@ void AddRepositoryCommands(CLI::App& app, CliRequest& request, const std::functi
   }
 }
 
+// set's VALUE taken for an option ("set f S k -verbose" reads as a missing
+// VALUE): the way to give it.
+std::string DashedValueHint(const std::string& command, const std::vector<std::string>& args) {
+  if (command != "set") return {};
+  for (const std::string& word : args) {
+    if (word == "--") return {};
+    if (word.size() > 1 && word[0] == '-' && !word.starts_with("--key") && word != "--no-sync" && word != "-h" &&
+        word != "--help")
+      return "; a value that starts with - goes after --: cfgcodec set FILE SECTION KEY -- " + word;
+  }
+  return {};
+}
+
 }  // namespace
 
 ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
@@ -315,9 +328,25 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
                     "With -r, read links to files inside the walked folders too (links to folders are "
                     "still skipped)");
     check->add_flag("--quiet", request.quiet, "Write the lines of the files that fail only");
+    CLI::Option* list =
+        check->add_option("--files-from", request.filesFrom,
+                          "Also check the files named in FILE, one a line (- reads standard input), as if found "
+                          "by -r in the working folder; an empty list checks nothing")
+            ->type_name("FILE");
+    check->add_flag("-0,--null", request.nullSeparated,
+                    "The names in --files-from's list end with a NUL byte instead of a line end (find -print0)")
+        ->needs(list);
+    check->add_option("--exclude", request.excludes,
+                      "Leave out files and folders matching GLOB (repeatable), as encode -r does: a matching "
+                      "folder is not walked (--exclude .git)")
+        ->type_name("GLOB")
+        ->allow_extra_args(false);
+    check->add_flag("--summary", request.summary,
+                    "At the end, the counts: files checked, sound, unsound, unreadable, skipped (with --json a "
+                    "last record, otherwise a line on standard error)");
+    // Required unless --files-from names the files: RunCli tells.
     check->add_option("FILE", request.files, "Files to check (folders with -r); - or /dev/stdin reads standard input")
-        ->type_name("")
-        ->required();
+        ->type_name("");
     check->footer("Example:\n  cfgcodec check device.cfg backup/*.cfg\n  cfgcodec check --json -r configs/");
     commands.emplace_back(check, Command::Check);
   }
@@ -377,7 +406,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   } catch (const CLI::Success& e) {
     return {std::nullopt, app.exit(e, out, err)};
   } catch (const CLI::ParseError& e) {
-    ReportProblem(err, std::string(e.what()) + " (see cfgcodec --help)");
+    ReportProblem(err, std::string(e.what()) + DashedValueHint(first, args) + " (see cfgcodec --help)");
     return {std::nullopt, kExitUsage};
   }
 

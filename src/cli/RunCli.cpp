@@ -59,6 +59,18 @@ int RunCheckCommand(const CliRequest& request, const CliStreams& streams) {
   if (!SettleInputNames(request.files, streams.err, check.files)) return kExitUsage;
   check.recursive = request.recursive;
   check.followLinks = request.followLinks;
+  check.summary = request.summary;
+  check.excludes = request.excludes;
+  if (request.filesFrom) {
+    check.filesFrom = true;
+    if (const auto failure = ReadFileList(*request.filesFrom, request.nullSeparated, streams.dataIn, check.listed)) {
+      ReportFailure(streams.err, {InputDisplayName(*request.filesFrom), *failure});
+      return kExitFailure;
+    }
+  } else if (check.files.empty()) {
+    ReportProblem(streams.err, "FILE is required, or --files-from FILE (see cfgcodec --help)");
+    return kExitUsage;
+  }
   if (request.json || request.checkFormat == "json")
     check.format = CheckFormat::Json;
   else if (request.checkFormat == "github")

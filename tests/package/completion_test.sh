@@ -133,7 +133,7 @@ cases=(
   "cfgcodec show --"                              "--help|--key|--textconv"
   "cfgcodec set --"                               "--help|--key|--no-sync"
   "cfgcodec check --k"                            "--key"
-  "cfgcodec check --"                             "--follow-links|--format|--help|--json|--key|--quiet|--recursive"
+  "cfgcodec check --"                             "--exclude|--files-from|--follow-links|--format|--help|--json|--key|--null|--quiet|--recursive|--summary"
   "cfgcodec check -r --json s"                    "settings.ini|sub"
   "cfgcodec unset --"                             "--help|--key|--no-sync"
   "cfgcodec unset s"                              "settings.ini|sub"

@@ -42,6 +42,11 @@ class Collector {
   // Only the walk: the inputs, with no outputs to weigh (check reads and
   // writes nothing, so a file named twice is checked twice).
   void CollectInputs();
+  // The walk and the --files-from names, again with no outputs.
+  void CollectInputsAndListed() {
+    CollectInputs();
+    CollectListed();
+  }
 
   std::vector<Job>& jobs() { return jobs_; }
   // The walked folders, held open for the files found in them (Job::root).

@@ -11,12 +11,14 @@ void Reporter::Failure(const CliFailure& failure) {
   std::lock_guard lock(mutex_);
   failed_ = true;
   ++failures_;
+  if (listener_) listener_(failure, true);
 }
 
 void Reporter::Note(const CliFailure& why) {
   Line(why);
   std::lock_guard lock(mutex_);
   ++skipped_;
+  if (listener_) listener_(why, false);
 }
 
 void Reporter::Written(std::uint64_t bytes) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -24,6 +25,11 @@ class Reporter {
   // A line about something left out on purpose: the run still succeeds.
   void Note(const CliFailure& why);
 
+  // Also told each failure and note, after its line: check --json gives
+  // each a record of its own.
+  using Listener = std::function<void(const CliFailure& line, bool failure)>;
+  void Listen(Listener listener) { listener_ = std::move(listener); }
+
   void Progress(const std::string& text);
   void EndProgress();
 
@@ -42,6 +48,7 @@ class Reporter {
   void WipeProgress();
 
   std::ostream& err_;
+  Listener listener_;
   mutable std::mutex mutex_;
   std::size_t shown_ = 0;
   bool failed_ = false;

@@ -25,7 +25,7 @@ const char* StateName(const CheckOutcome& outcome) {
 
 std::string PlainCheckLine(const std::string& path, const CheckOutcome& outcome) {
   if (!outcome.verdict) return {};
-  return InputDisplayName(path) + ": " + DescribeVerdict(*outcome.verdict);
+  return InputDisplayName(path) + ": " + DescribeOutcome(*outcome.verdict, outcome.conflict);
 }
 
 std::string JsonCheckLine(const std::string& path, const CheckOutcome& outcome) {
@@ -34,6 +34,7 @@ std::string JsonCheckLine(const std::string& path, const CheckOutcome& outcome) 
   PutText(line, "path", path);
   line["state"] = StateName(outcome);
   if (outcome.size) line["size"] = *outcome.size;
+  if (outcome.conflict) line["conflict"] = true;
   // The reason may quote a system message in the locale's encoding.
   if (outcome.failure) line["error"] = outcome.failure->reason;
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -150,10 +150,13 @@ void AddTextCommands(CLI::App& app, CliRequest& request, const std::function<boo
     CLI::App* show = app.add_subcommand(
         "show", "Write each FILE's text to standard output: decoded when encoded, as it is when plain");
     AddKeyOption(*show, request);
+    show->add_flag("--textconv", request.textconv,
+                   "For git's textconv: a damaged encoded file shows as one line saying so, with exit status 0, "
+                   "so that git log -p goes on past it");
     show->add_option("FILE", request.files, "Files to show; - or /dev/stdin reads standard input")
         ->type_name("")
         ->required();
-    show->footer("Example:\n  cfgcodec show device.cfg | less\n  git config diff.cfgcodec.textconv \"cfgcodec show --\"");
+    show->footer("Example:\n  cfgcodec show device.cfg | less\n  git config diff.cfgcodec.textconv \"cfgcodec show --textconv --\"");
     commands.emplace_back(show, Command::Show);
   }
   if (wanted("get")) {
@@ -246,6 +249,34 @@ void AddRepositoryCommands(CLI::App& app, CliRequest& request, const std::functi
     diff->footer("Example:\n  cfgcodec diff old.cfg device.cfg\n  cfgcodec diff --json old.cfg device.cfg");
     commands.emplace_back(diff, Command::Diff);
   }
+  if (wanted("git-setup")) {
+    CLI::App* setup = app.add_subcommand(
+        "git-setup", "Set the git repository in the working folder up for encoded files, once: .gitattributes "
+                     "lines, the textconv and the merge driver; run again it changes nothing");
+    setup->add_flag("--global", request.global,
+                    "Put the textconv and the merge driver in your own git configuration, for every repository");
+    setup->add_flag("--check", request.checkOnly,
+                    "Change nothing: print what is missing, exit status 1 when anything is");
+    AddNoSyncOption(*setup, request);
+    setup->add_option("PATTERN", request.patterns, "Patterns of the encoded files in .gitattributes (default: *.cfg)")
+        ->type_name("");
+    setup->footer("Example:\n  cfgcodec git-setup\n  cfgcodec git-setup '*.cfg' 'boards/*.ini'\n"
+                  "  cfgcodec git-setup --check");
+    commands.emplace_back(setup, Command::GitSetup);
+  }
+}
+
+// set's VALUE taken for an option ("set f S k -verbose" reads as a missing
+// VALUE): the way to give it.
+std::string DashedValueHint(const std::string& command, const std::vector<std::string>& args) {
+  if (command != "set") return {};
+  for (const std::string& word : args) {
+    if (word == "--") return {};
+    if (word.size() > 1 && word[0] == '-' && !word.starts_with("--key") && word != "--no-sync" && word != "-h" &&
+        word != "--help")
+      return "; a value that starts with - goes after --: cfgcodec set FILE SECTION KEY -- " + word;
+  }
+  return {};
 }
 
 }  // namespace
@@ -262,8 +293,8 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   // options parse their own names as they are added), so only the subcommand
   // the first word names is described; help without one, and every mistake,
   // still see them all. --version first is answered before any subcommand.
-  static constexpr std::array<const char*, 10> kCommandNames = {
-      "encode", "decode", "check", "edit", "show", "get", "set", "unset", "merge-driver", "diff"};
+  static constexpr std::array<const char*, 11> kCommandNames = {
+      "encode", "decode", "check", "edit", "show", "get", "set", "unset", "merge-driver", "diff", "git-setup"};
   const std::string first = args.empty() ? std::string() : args.front();
   const bool named = std::find(kCommandNames.begin(), kCommandNames.end(), first) != kCommandNames.end();
   const std::function<bool(const char*)> wanted = [&](const char* name) {
@@ -288,19 +319,46 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
     commands.emplace_back(decode, Command::Decode);
   }
   if (wanted("check")) {
-    CLI::App* check = app.add_subcommand("check", "Tell for each FILE whether it is an encoded file with a matching checksum");
-    check->add_flag("--json", request.json,
-                    "One JSON object a line: path, state (sound, checksum-mismatch, header-truncated, "
-                    "not-encoded or error), size, and error for an error");
+    CLI::App* check = app.add_subcommand(
+        "check", "Tell for each FILE whether it is an encoded file with a matching checksum and no unresolved "
+                 "merge conflict");
+    AddKeyOption(*check, request);
+    CLI::Option* json = check->add_flag(
+        "--json", request.json,
+        "One JSON object a line: path, state (sound, checksum-mismatch, header-truncated, "
+        "not-encoded or error), size, error for an error, and conflict: true for conflict markers");
+    check->add_option("--format", request.checkFormat,
+                      "plain (the default), json (as --json), github (GitHub Actions ::error lines for the files "
+                      "that fail) or junit (a JUnit XML report, one test case a file)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"plain", "json", "github", "junit"}))
+        ->excludes(json);
     check->add_flag("-r,--recursive", request.recursive,
                     "Check every file in the folders among the FILEs and below them; symbolic links "
                     "inside are skipped, each with a line");
     check->add_flag("--follow-links", request.followLinks,
                     "With -r, read links to files inside the walked folders too (links to folders are "
                     "still skipped)");
+    check->add_flag("--quiet", request.quiet, "Write the lines of the files that fail only");
+    CLI::Option* list =
+        check->add_option("--files-from", request.filesFrom,
+                          "Also check the files named in FILE, one a line (- reads standard input), as if found "
+                          "by -r in the working folder; an empty list checks nothing")
+            ->type_name("FILE");
+    check->add_flag("-0,--null", request.nullSeparated,
+                    "The names in --files-from's list end with a NUL byte instead of a line end (find -print0)")
+        ->needs(list);
+    check->add_option("--exclude", request.excludes,
+                      "Leave out files and folders matching GLOB (repeatable), as encode -r does: a matching "
+                      "folder is not walked (--exclude .git)")
+        ->type_name("GLOB")
+        ->allow_extra_args(false);
+    check->add_flag("--summary", request.summary,
+                    "At the end, the counts: files checked, sound, unsound, unreadable, skipped (with --json a "
+                    "last record, otherwise a line on standard error)");
+    // Required unless --files-from names the files: RunCli tells.
     check->add_option("FILE", request.files, "Files to check (folders with -r); - or /dev/stdin reads standard input")
-        ->type_name("")
-        ->required();
+        ->type_name("");
     check->footer("Example:\n  cfgcodec check device.cfg backup/*.cfg\n  cfgcodec check --json -r configs/");
     commands.emplace_back(check, Command::Check);
   }
@@ -319,10 +377,11 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
       "  cfgcodec check --json -r configs/         one JSON object per file\n"
       "  cfgcodec diff old.cfg device.cfg        the settings that differ\n"
       "  cfgcodec merge-driver -- %O %A %B %L %P git's merge driver (see the manual)\n"
-      "  generate-settings | cfgcodec encode - > device.cfg\n"
+      "  cfgcodec git-setup                      textconv and merge driver for *.cfg\n"
       "\n"
       "Exit status: 0 success, 1 an operation failed or a file is unsound, 2 usage error;\n"
-      "diff: 0 the same settings, 1 different, 2 trouble; merge-driver: 1 conflicts, 2 trouble.\n"
+      "diff: 0 the same settings, 1 different, 2 trouble; merge-driver: 1 conflicts, 2 trouble;\n"
+      "get, set, unset: 3 the file holds unresolved merge conflict markers.\n"
       "\n"
       "The scrambling is a fixed 32-bit XOR, not encryption: anyone with this program,\n"
       "or with one plain file and its encoded form, can read every file made with the\n"
@@ -334,7 +393,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   // CLI11 reports a mistyped subcommand only as a missing one.
   if (!args.empty() && !args.front().starts_with('-') && !named) {
     ReportProblem(err, "unknown command '" + args.front() +
-                           "': expected encode, decode, check, edit, show, get, set, unset, merge-driver or diff (see cfgcodec --help)");
+                           "': expected encode, decode, check, edit, show, get, set, unset, merge-driver, diff or git-setup (see cfgcodec --help)");
     return {std::nullopt, kExitUsage};
   }
 
@@ -359,7 +418,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
   } catch (const CLI::Success& e) {
     return {std::nullopt, app.exit(e, out, err)};
   } catch (const CLI::ParseError& e) {
-    ReportProblem(err, std::string(e.what()) + " (see cfgcodec --help)");
+    ReportProblem(err, std::string(e.what()) + DashedValueHint(first, args) + " (see cfgcodec --help)");
     return {std::nullopt, kExitUsage};
   }
 

@@ -9,7 +9,7 @@
 
 namespace cfgcodec {
 
-enum class Command { Encode, Decode, Check, Edit, Show, Get, Set, Unset, MergeDriver, Diff };
+enum class Command { Encode, Decode, Check, Edit, Show, Get, Set, Unset, MergeDriver, Diff, GitSetup };
 
 struct CliRequest {
   Command command = Command::Encode;
@@ -18,13 +18,18 @@ struct CliRequest {
   std::optional<std::string> keyText; // --key as given, already known to parse
   std::vector<std::string> files;     // check, show; diff: the two files
   bool textDiff = false;              // diff --text: a unified diff of the texts
+  bool textconv = false;              // show --textconv: a damaged file is a line of output, not a failure
   std::vector<std::string> mergeArguments;  // merge-driver: %O %A %B [%L] [%P] [%S %X %Y]
+  std::vector<std::string> patterns;  // git-setup: the .gitattributes patterns
+  bool global = false;                // git-setup --global
+  bool checkOnly = false;             // git-setup --check
   std::string file;                   // edit, get, set, unset
   std::optional<std::string> section; // get (optional), set, unset
   std::optional<std::string> key;     // get (optional), set, unset (optional)
   std::optional<std::string> value;   // set
   std::vector<std::string> moreSettings;  // set: further SECTION KEY VALUE triples
   bool json = false;                  // check --json, diff --json: one JSON object a line
+  std::optional<std::string> checkFormat;  // check --format: plain, json, github or junit
   bool noSync = false;                // --no-sync: outputs are not flushed to the disk
   std::optional<unsigned> codePage;   // --code-page N: get, set, unset, diff
   // Batches:

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ConflictGuard.h"
 #include "ExitStatus.h"
 #include "FileText.h"
 #include "IniFileText.h"
@@ -92,7 +93,8 @@ bool ReadSettings(const std::string& path, const CliStreams& streams, std::uint3
 // before more of it than the limit is held.
 bool ReadText(const std::string& path, const CliStreams& streams, std::uint32_t key, std::string& text) {
   IniLineLengthScan lengths;
-  const ChunkSink measure = FeedingScan(lengths);
+  ConflictMarkerWatch watch;
+  const ChunkSink measure = WatchingConflicts(watch, FeedingScan(lengths));
   IniDecoder decoder(nullptr);
   DecodingSink decoded(decoder, [&](std::string_view utf8) {
     if (const int stop = measure(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()); stop != 0)
@@ -102,8 +104,10 @@ bool ReadText(const std::string& path, const CliStreams& streams, std::uint32_t 
   });
   auto failure = EmitFileText(path, streams.dataIn, key, std::ref(decoded));
   if (!failure) decoded.Finish();  // a line found too long here shows in `lengths`
+  watch.Finish();
   failure = ScanOutcome(path, lengths, std::move(failure));
   if (!failure && decoder.fault()) failure = CliFailure{InputDisplayName(path), *decoder.fault()};
+  if (!failure && watch.found()) failure = ConflictFailure(path);
   if (failure) {
     text.clear();
     ReportFailure(streams.err, *failure);

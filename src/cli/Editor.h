@@ -59,6 +59,16 @@ struct EditorOutcome {
 // process; the editor starts with them at their defaults.
 EditorOutcome RunEditor(const EditorCommand& command, const std::string& file);
 
+// Where a program's standard output goes: this process's, or nowhere (for
+// a program asked only for its exit status, such as `git config --get`).
+enum class ProgramOutput { Inherited, Discarded };
+
+// Runs `words` (a program, found along the PATH as the editor is, then at
+// least one argument, each passed as it is, never through a shell) and waits
+// for it to end, as RunEditor does: git-setup's `git config`.
+EditorOutcome RunProgram(const std::vector<std::string>& words,
+                         ProgramOutput output = ProgramOutput::Inherited);
+
 // Removes the file at `path`; false with the system's error code in `error`.
 bool RemoveFile(const std::string& path, int& error);
 

@@ -195,12 +195,29 @@ std::optional<EditorCommand> ParseEditorCommand(const std::string& text, std::st
   return command;
 }
 
-EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
+namespace {
+
+// posix_spawn_file_actions_t, destroyed with its owner.
+class SpawnFileActions {
+ public:
+  SpawnFileActions() : ok_(::posix_spawn_file_actions_init(&actions_) == 0) {}
+  ~SpawnFileActions() {
+    if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnFileActions(const SpawnFileActions&) = delete;
+  SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+  bool ok() const { return ok_; }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  bool ok_;
+};
+
+EditorOutcome Spawn(std::vector<std::string> argv, ProgramOutput output) {
   int error = 0;
-  const std::optional<std::string> program = FindProgram(command.words.front(), error);
+  const std::optional<std::string> program = FindProgram(argv.front(), error);
   if (!program) return {EditorOutcome::Kind::NotStarted, error, 0};
-  std::vector<std::string> argv = command.words;
-  argv.push_back(file);
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
@@ -215,12 +232,20 @@ EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
   for (const int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ}) ::sigaddset(&defaults, signal);
   ::posix_spawnattr_setsigdefault(attributes.get(), &defaults);
   ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF);
+  SpawnFileActions actions;
+  if (!actions.ok()) return {EditorOutcome::Kind::NotStarted, ENOMEM, 0};
+  if (output == ProgramOutput::Discarded) {
+    if (const int added = ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        added != 0)
+      return {EditorOutcome::Kind::NotStarted, added, 0};
+  }
 
   // Ignored before the editor exists, so a Ctrl-C typed as it starts cannot
   // end this process and leave the editor without anyone waiting for it.
   const EditorSignals signals;
   pid_t pid = 0;
-  const int started = ::posix_spawn(&pid, program->c_str(), nullptr, attributes.get(), pointers.data(), environ);
+  const int started =
+      ::posix_spawn(&pid, program->c_str(), actions.get(), attributes.get(), pointers.data(), environ);
   if (started != 0) return {EditorOutcome::Kind::NotStarted, started, 0};
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -229,6 +254,18 @@ EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
   if (WIFSIGNALED(status))
     return {EditorOutcome::Kind::Signalled, 0, static_cast<std::uint32_t>(WTERMSIG(status))};
   return {EditorOutcome::Kind::Exited, 0, static_cast<std::uint32_t>(WEXITSTATUS(status))};
+}
+
+}  // namespace
+
+EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
+  std::vector<std::string> argv = command.words;
+  argv.push_back(file);
+  return Spawn(std::move(argv), ProgramOutput::Inherited);
+}
+
+EditorOutcome RunProgram(const std::vector<std::string>& words, ProgramOutput output) {
+  return Spawn(words, output);
 }
 
 bool RemoveFile(const std::string& path, int& error) {

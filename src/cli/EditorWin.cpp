@@ -118,10 +118,25 @@ std::optional<EditorCommand> ParseEditorCommand(const std::string& text, std::st
 namespace {
 
 // Starts the command line and waits for it to end.
-EditorOutcome RunCommandLine(std::wstring line) {
+EditorOutcome RunCommandLine(std::wstring line, ProgramOutput output = ProgramOutput::Inherited) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
+  // A discarded output goes to NUL, opened inheritable for the child alone;
+  // the other two streams stay this process's.
+  std::optional<Handle> nul;
+  if (output == ProgramOutput::Discarded) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE opened = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                  OPEN_EXISTING, 0, nullptr);
+    if (opened == INVALID_HANDLE_VALUE)
+      return {EditorOutcome::Kind::NotStarted, static_cast<int>(::GetLastError()), 0};
+    nul.emplace(opened);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = nul->get();
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  }
   // Added before the editor exists, so a Ctrl-C typed as it starts cannot end
   // this process and leave the editor without anyone waiting for it. Handles
   // are inherited as the C runtime's spawn passes them: a console editor
@@ -146,6 +161,17 @@ EditorOutcome RunEditor(const EditorCommand& command, const std::string& file) {
   line += L' ';
   AppendArgument(line, wideFile);
   return RunCommandLine(std::move(line));
+}
+
+EditorOutcome RunProgram(const std::vector<std::string>& words, ProgramOutput output) {
+  std::wstring line;
+  for (const std::string& word : words) {
+    std::wstring wide;
+    if (!platform::WidePath(word, wide)) return {EditorOutcome::Kind::NotStarted, static_cast<int>(::GetLastError()), 0};
+    if (!line.empty()) line += L' ';
+    AppendArgument(line, wide);
+  }
+  return RunCommandLine(std::move(line), output);
 }
 
 bool RemoveFile(const std::string& path, int& error) {

@@ -117,7 +117,7 @@ std::optional<CliFailure> ScanOutcome(const std::string& path, const IniScan& sc
 }
 
 std::optional<CliFailure> EmitFileText(const std::string& path, Stream dataIn, std::uint32_t key,
-                                       const ChunkSink& sink) {
+                                       const ChunkSink& sink, CodecStatus* status) {
   CodecResult emitted;
   if (path == "-") {
     emitted = EmitSoundStreamText(dataIn, key, sink);
@@ -126,6 +126,7 @@ std::optional<CliFailure> EmitFileText(const std::string& path, Stream dataIn, s
     emitted = OpenCodecInput(path.c_str(), input);
     if (emitted.ok()) emitted = EmitSoundText(input, key, sink);
   }
+  if (status != nullptr) *status = emitted.status;
   if (!emitted.ok()) return InputFailure(path, emitted);
   return std::nullopt;
 }

@@ -58,8 +58,9 @@ std::optional<CliFailure> ScanOutcome(const std::string& path, const IniScan& sc
 
 // The text of the file at `path` ("-": `dataIn`) to `sink`, only once it is
 // known sound: nothing of a damaged encoded file is handed on.
+// `status`, when given, receives the codec's status of a failure.
 std::optional<CliFailure> EmitFileText(const std::string& path, Stream dataIn, std::uint32_t key,
-                                       const ChunkSink& sink);
+                                       const ChunkSink& sink, CodecStatus* status = nullptr);
 
 // A change to a text: bytes [begin, end) replaced by `insert`.
 struct TextChange {

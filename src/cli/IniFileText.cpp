@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "ConflictGuard.h"
 #include "cfgcodec/platform/Text.h"
 
 namespace cfgcodec {
@@ -41,22 +42,28 @@ int DecodingSink::Finish() {
 
 std::optional<CliFailure> ScanIniText(const std::string& path, Stream dataIn, std::uint32_t key,
                                       const IniCodePage* codePage, const std::function<IniScan&()>& start,
-                                      IniReading* reading) {
+                                      IniReading* reading, bool* conflict) {
   const IniCodePage* readIn = nullptr;
   for (;;) {
     IniScan& scan = start();
     IniDecoder decoder(readIn);
-    const ChunkSink feed = FeedingScan(scan);
+    ConflictMarkerWatch watch;
+    const ChunkSink feed = WatchingConflicts(watch, FeedingScan(scan));
     DecodingSink sink(decoder, [&feed](std::string_view utf8) {
       return feed(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
     });
     auto failure = ScanFileText(path, dataIn, key, std::ref(sink));
     if (!failure) sink.Finish();  // a line found too long here shows in `scan`
     scan.Finish();
+    watch.Finish();
     if (auto refused = ScanOutcome(path, scan, std::move(failure))) return refused;
     if (decoder.fault()) return CliFailure{InputDisplayName(path), *decoder.fault()};
     const IniReading settled = decoder.Settled(codePage);
     if (settled == decoder.reading() || path == "-") {
+      if (watch.found()) {
+        if (conflict != nullptr) *conflict = true;
+        return ConflictFailure(path);
+      }
       if (reading != nullptr) *reading = decoder.reading();
       return std::nullopt;
     }

@@ -27,10 +27,11 @@ std::optional<IniCodePage> CodePageNumbered(unsigned number, std::string& proble
 // standard input, which cannot be read twice, stays as its bytes are.
 // `reading`, when given, receives how the text was read. Text that is not
 // sound in its encoding is a failure, and so is a line longer than
-// kIniLongestLine, where the reading stops.
+// kIniLongestLine, where the reading stops, and a text holding conflict
+// markers (`conflict`, when given, is then set).
 std::optional<CliFailure> ScanIniText(const std::string& path, Stream dataIn, std::uint32_t key,
                                       const IniCodePage* codePage, const std::function<IniScan&()>& start,
-                                      IniReading* reading = nullptr);
+                                      IniReading* reading = nullptr, bool* conflict = nullptr);
 
 // A chunk sink that decodes the text it is handed with `decoder` and passes
 // its UTF-8 on to `out`, which returns 0 or a value that stops the pass (as

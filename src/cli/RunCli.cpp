@@ -10,6 +10,7 @@
 #include "Diff.h"
 #include "Edit.h"
 #include "FileList.h"
+#include "GitSetup.h"
 #include "IniFileText.h"
 #include "ExitStatus.h"
 #include "MemoryGuard.h"
@@ -46,15 +47,6 @@ bool SettleInputNames(const std::vector<std::string>& arguments, std::ostream& e
   return !refused;
 }
 
-int RunCheckCommand(const CliRequest& request, const CliStreams& streams) {
-  CheckRequest check;
-  if (!SettleInputNames(request.files, streams.err, check.files)) return kExitUsage;
-  check.recursive = request.recursive;
-  check.followLinks = request.followLinks;
-  check.json = request.json;
-  return RunCheck(check, streams);
-}
-
 // --key, else CFGCODEC_KEY, else the built-in key. The command line has
 // already checked --key; an invalid CFGCODEC_KEY is a usage error.
 std::optional<std::uint32_t> ResolveKey(const CliRequest& request, std::ostream& err) {
@@ -82,6 +74,37 @@ std::optional<std::optional<IniCodePage>> ResolveCodePage(const CliRequest& requ
 }
 
 const IniCodePage* PageOf(const std::optional<IniCodePage>& page) { return page ? &*page : nullptr; }
+
+
+int RunCheckCommand(const CliRequest& request, const CliStreams& streams) {
+  CheckRequest check;
+  if (!SettleInputNames(request.files, streams.err, check.files)) return kExitUsage;
+  check.recursive = request.recursive;
+  check.followLinks = request.followLinks;
+  check.summary = request.summary;
+  check.excludes = request.excludes;
+  if (request.filesFrom) {
+    check.filesFrom = true;
+    if (const auto failure = ReadFileList(*request.filesFrom, request.nullSeparated, streams.dataIn, check.listed)) {
+      ReportFailure(streams.err, {InputDisplayName(*request.filesFrom), *failure});
+      return kExitFailure;
+    }
+  } else if (check.files.empty()) {
+    ReportProblem(streams.err, "FILE is required, or --files-from FILE (see cfgcodec --help)");
+    return kExitUsage;
+  }
+  if (request.json || request.checkFormat == "json")
+    check.format = CheckFormat::Json;
+  else if (request.checkFormat == "github")
+    check.format = CheckFormat::Github;
+  else if (request.checkFormat == "junit")
+    check.format = CheckFormat::Junit;
+  check.quiet = request.quiet;
+  const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
+  if (!key) return kExitUsage;
+  check.key = *key;
+  return RunCheck(check, streams);
+}
 
 // Without -o: standard input goes to standard output, a file to the fixed
 // name beside it.
@@ -236,7 +259,7 @@ int RunShowCommand(const CliRequest& request, const CliStreams& streams) {
   if (!SettleInputNames(request.files, streams.err, files)) return kExitUsage;
   const std::optional<std::uint32_t> key = ResolveKey(request, streams.err);
   if (!key) return kExitUsage;
-  return RunShow(files, *key, streams);
+  return RunShow(files, *key, request.textconv ? DamagedFile::ShownAsALine : DamagedFile::Fails, streams);
 }
 
 // edit, set and unset replace FILE, so it must name a file: not standard input.
@@ -329,6 +352,12 @@ int Dispatch(const std::vector<std::string>& args, const CliStreams& streams) {
     case Command::Unset: return RunTextCommand(*parsed.request, streams);
     case Command::MergeDriver: return RunMergeCommand(*parsed.request, streams);
     case Command::Diff: return RunDiffCommand(*parsed.request, streams);
+    case Command::GitSetup: {
+      const CliRequest& request = *parsed.request;
+      return RunGitSetup({request.patterns, request.global, request.checkOnly,
+                          request.noSync ? Durability::Unflushed : Durability::Durable},
+                         streams);
+    }
   }
   return kExitUsage;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ConflictGuard.h"
 #include "ExitStatus.h"
 #include "FileText.h"
 #include "IniFileText.h"
@@ -30,12 +31,29 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out << line << '\n';
 }
 
+// What a reading of a file's settings came to.
+struct Reading {
+  std::optional<CliFailure> failure;
+  bool conflict = false;  // with a failure: the text holds conflict markers
+};
+
 // Feeds `scan`, made afresh from `args` for each reading, the decoded text
-// of `path`, line by line as it is read.
+// of `path`, line by line as it is read; a line longer than the limit is
+// refused, and so is a text with conflict markers.
 template <typename IniScanType, typename... Args>
-std::optional<CliFailure> Scan(const std::string& path, Stream dataIn, std::uint32_t key, const IniCodePage* codePage,
-                               std::optional<IniScanType>& scan, const Args&... args) {
-  return ScanIniText(path, dataIn, key, codePage, [&]() -> IniScan& { return scan.emplace(args...); });
+Reading Scan(const std::string& path, Stream dataIn, std::uint32_t key, const IniCodePage* codePage,
+             std::optional<IniScanType>& scan, const Args&... args) {
+  Reading reading;
+  reading.failure = ScanIniText(path, dataIn, key, codePage, [&]() -> IniScan& { return scan.emplace(args...); },
+                                nullptr, &reading.conflict);
+  return reading;
+}
+
+// Reports a reading's failure; its exit status, or nullopt when it read.
+std::optional<int> Refused(const Reading& reading, std::ostream& err) {
+  if (!reading.failure) return std::nullopt;
+  ReportFailure(err, *reading.failure);
+  return reading.conflict ? kExitConflict : kExitFailure;
 }
 
 int Get(const std::string& path, const std::optional<std::string>& section, const std::optional<std::string>& key,
@@ -44,19 +62,15 @@ int Get(const std::string& path, const std::optional<std::string>& section, cons
   // is known only at its end, and then nothing of it may show.
   if (!section) {
     std::optional<IniSectionNamesScan> scan;
-    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, codePage, scan)) {
-      ReportFailure(streams.err, *failure);
-      return kExitFailure;
-    }
+    if (const auto status = Refused(Scan(path, streams.dataIn, scrambleKey, codePage, scan), streams.err))
+      return *status;
     PrintLines(streams.out, scan->names());
     return kExitSuccess;
   }
   if (!key) {
     std::optional<IniKeyNamesScan> scan;
-    if (const auto failure = Scan(path, streams.dataIn, scrambleKey, codePage, scan, *section)) {
-      ReportFailure(streams.err, *failure);
-      return kExitFailure;
-    }
+    if (const auto status = Refused(Scan(path, streams.dataIn, scrambleKey, codePage, scan, *section), streams.err))
+      return *status;
     if (!scan->names()) {
       ReportFailure(streams.err, {InputDisplayName(path), "no section [" + *section + "]"});
       return kExitFailure;
@@ -65,10 +79,8 @@ int Get(const std::string& path, const std::optional<std::string>& section, cons
     return kExitSuccess;
   }
   std::optional<IniValueScan> scan;
-  if (const auto failure = Scan(path, streams.dataIn, scrambleKey, codePage, scan, *section, *key)) {
-    ReportFailure(streams.err, *failure);
-    return kExitFailure;
-  }
+  if (const auto status = Refused(Scan(path, streams.dataIn, scrambleKey, codePage, scan, *section, *key), streams.err))
+    return *status;
   if (!scan->value()) {
     ReportFailure(streams.err, {InputDisplayName(path), "no key " + *key + " in section [" + *section + "]"});
     return kExitFailure;
@@ -139,6 +151,7 @@ struct Found {
   IniReading reading;
   TargetExpectation seen;
   bool changedMeanwhile = false;  // the passes did not all read the same text
+  bool conflict = false;          // the text holds conflict markers: nothing is changed
 };
 
 // One pass per step, each reading the file through the changes found before
@@ -150,7 +163,9 @@ std::optional<CliFailure> FindChanges(const Target& target, std::vector<std::uni
   const IniCodePage* readIn = nullptr;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     IniScan& scan = steps[i]->Start();
-    ChangedText through(found.changes, FeedingScan(scan));
+    // The first pass reads the file as it is: that is where markers count.
+    ConflictMarkerWatch watch;
+    ChangedText through(found.changes, i == 0 ? WatchingConflicts(watch, FeedingScan(scan)) : FeedingScan(scan));
     IniDecoder decoder(readIn);
     DecodingSink decoded(decoder, [&through](std::string_view utf8) {
       return through.Write(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
@@ -167,8 +182,13 @@ std::optional<CliFailure> FindChanges(const Target& target, std::vector<std::uni
     decoded.Finish();
     through.Finish();
     scan.Finish();
+    watch.Finish();
     if (auto refused = ScanOutcome(target.path, scan, failure)) return refused;
     if (decoder.fault()) return CliFailure{InputDisplayName(target.path), *decoder.fault()};
+    if (watch.found()) {
+      found.conflict = true;
+      return ConflictFailure(target.path);
+    }
     if (i == 0) {
       found.scanned = read;
       found.form = form;
@@ -217,7 +237,7 @@ int Change(const Target& target, std::vector<std::unique_ptr<Step>>& steps, std:
     }
     if (!found.changedMeanwhile || attempt == kSetAttempts) {
       ReportFailure(err, *failure);
-      return kExitFailure;
+      return found.conflict ? kExitConflict : kExitFailure;
     }
   }
 }

@@ -21,9 +21,19 @@ ChunkSink WriteTo(std::ostream& out) {
   };
 }
 
-int ShowFile(const std::string& path, std::uint32_t key, const CliStreams& streams) {
-  const auto failure = EmitFileText(path, streams.dataIn, key, WriteTo(streams.out));
+bool Damaged(CodecStatus status) {
+  return status == CodecStatus::ChecksumMismatch || status == CodecStatus::HeaderTruncated;
+}
+
+int ShowFile(const std::string& path, std::uint32_t key, DamagedFile damaged, const CliStreams& streams) {
+  CodecStatus status = CodecStatus::Success;
+  const auto failure = EmitFileText(path, streams.dataIn, key, WriteTo(streams.out), &status);
   if (!failure) return kExitSuccess;
+  // Nothing of a damaged file was written, so the line stands alone.
+  if (damaged == DamagedFile::ShownAsALine && Damaged(status)) {
+    streams.out << kProgramName << ": damaged encoded file (" << failure->reason << "); its text is not shown\n";
+    return kExitSuccess;
+  }
   // Output that could not be written is reported once, by RunCli, with its reason.
   if (streams.out) ReportFailure(streams.err, *failure);
   return kExitFailure;
@@ -31,11 +41,12 @@ int ShowFile(const std::string& path, std::uint32_t key, const CliStreams& strea
 
 }  // namespace
 
-int RunShow(const std::vector<std::string>& files, std::uint32_t key, const CliStreams& streams) {
+int RunShow(const std::vector<std::string>& files, std::uint32_t key, DamagedFile damaged,
+            const CliStreams& streams) {
   int status = kExitSuccess;
   for (const std::string& path : files) {
     const int shown =
-        WithinMemory(streams.err, InputDisplayName(path), [&] { return ShowFile(path, key, streams); });
+        WithinMemory(streams.err, InputDisplayName(path), [&] { return ShowFile(path, key, damaged, streams); });
     if (shown != kExitSuccess) status = kExitFailure;
     if (!streams.out) break;  // nothing more can be shown
   }

@@ -308,11 +308,16 @@ TEST(CliCheck, ReportsEachFileAndFailsUnlessAllAreSound) {
             "standard input: encoded, checksum mismatch\n");
   EXPECT_EQ(piped.err, "");
 
-  // A single unsound file is enough to fail, and check never needs a key.
+  // A single unsound file is enough to fail. check decodes each text to look
+  // for conflict markers, so it takes the key as the other commands do, and
+  // an invalid CFGCODEC_KEY is a usage error that checks nothing.
   RunOptions badKey;
   badKey.env["CFGCODEC_KEY"] = "not hex";
-  EXPECT_EQ(RunCfgcodec({"check", dir.file("plain.ini")}, badKey).status, 1);
-  EXPECT_EQ(RunCfgcodec({"check", dir.file("good.cfg")}, badKey).status, 0);
+  EXPECT_EQ(RunCfgcodec({"check", dir.file("plain.ini")}).status, 1);
+  const RunResult refused = RunCfgcodec({"check", dir.file("good.cfg")}, badKey);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, Bytes{});
+  EXPECT_NE(refused.err.find("CFGCODEC_KEY"), std::string::npos) << refused.err;
 }
 
 struct UsageCase {
@@ -336,7 +341,7 @@ TEST(CliUsage, ErrorsExitWithTwoAndOneLineAndWriteNothing) {
       {"unknown subcommand", {"compress", "IN"}, {}},
       {"no subcommand", {}, {}},
       {"check without files", {"check"}, {}},
-      {"key given to check", {"check", "--key", "1", "IN"}, {}},
+      {"invalid key given to check", {"check", "--key", "xyz", "IN"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -442,3 +442,23 @@ TEST(CliUnset, RemovesTheFirstMatchAndKeepsEveryOtherByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CliSet, AValueStartingWithADashIsToldToGoAfterTheSeparator) {
+  TempDir dir;
+  const std::string path = dir.file("a.cfg");
+  const Bytes stored = Stored(kSettings, Form::Encoded);
+  WriteBytes(path, stored);
+  const RunResult refused = RunWithKey({"set", path, "Network", "Flags", "-verbose"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("a value that starts with - goes after --: cfgcodec set FILE SECTION KEY -- -verbose"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(ReadBytes(path), stored);
+  const RunResult set = RunWithKey({"set", path, "Network", "Flags", "--", "-verbose"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(Text(RunWithKey({"get", path, "Network", "Flags"}).out), "-verbose\n");
+}
+
+}  // namespace

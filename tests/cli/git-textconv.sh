@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # git shows encoded files as their text: a scratch repository set up exactly
 # as docs/git.md says (a .gitattributes line and diff.cfgcodec.textconv set to
-# "cfgcodec show --"), with one encoded and one plain file under the same
+# "cfgcodec show --textconv --"), with one encoded and one plain file under the same
 # attribute, and encoded files whose names look like options (git hands the
 # textconv a changed file's own name). A change made with `cfgcodec set` must
 # show in `git diff` as the changed line, for every file, and nothing about
-# binary files.
+# binary files. A damaged encoded file committed in the history shows in
+# `git log -p` as one line saying so, and the log goes on past it.
 #
 #   git-textconv.sh BIN_DIR     (the folder holding cfgcodec)
 set -euo pipefail
@@ -26,7 +27,7 @@ cd repo
 git config user.name test
 git config user.email test@example.invalid
 printf '*.cfg diff=cfgcodec\n' > .gitattributes
-git config diff.cfgcodec.textconv "cfgcodec show --"
+git config diff.cfgcodec.textconv "cfgcodec show --textconv --"
 
 printf '[Network]\nTimeout=5\nName=board\n' > plain.tmp
 cfgcodec encode -o device.cfg plain.tmp
@@ -72,4 +73,26 @@ if [ $fail != 0 ]; then
   printf '%s\n' "--- git diff was:" "$diff" >&2
   exit 1
 fi
-echo "git diff shows the decoded change of device.cfg, of files named like options and the plain change of notes.cfg"
+
+# History with a damaged file: a commit that stored device.cfg damaged, and
+# one after it that mended it. The log shows both, and every commit before.
+git config diff.cfgcodec.textconv "cfgcodec show --textconv --"
+git commit -q -a -m changed
+cp device.cfg good.tmp
+printf 'x' >> device.cfg
+git commit -q -a -m damaged
+mv good.tmp device.cfg
+git commit -q -a -m mended
+status=0
+log=$(git log -p) || status=$?
+[ "$status" = 0 ] || { echo "git log -p ended with $status" >&2; fail=1; }
+for subject in start changed damaged mended; do
+  grep -qx "    $subject" <<<"$log" || { echo "git log -p lacks the commit $subject" >&2; fail=1; }
+done
+grep -qxF '+cfgcodec: damaged encoded file (checksum mismatch); its text is not shown' <<<"$log" ||
+  { echo "git log -p does not say that device.cfg was damaged" >&2; fail=1; }
+if [ $fail != 0 ]; then
+  printf '%s\n' "--- git log -p was:" "$log" >&2
+  exit 1
+fi
+echo "git diff shows the decoded change of device.cfg, of files named like options and the plain change of notes.cfg; git log -p goes past a damaged version"

@@ -2,8 +2,13 @@
 # The pre-commit hooks of .pre-commit-hooks.yaml, run by Debian's pre-commit
 # (try-repo, under a private PRE_COMMIT_HOME) on a scratch repository, with
 # the cfgcodec under test first on PATH: cfgcodec-check passes sound files and
-# fails on a plain or a damaged one; cfgcodec-no-plain fails on the plain one
-# only. Files whose names look like options are checked as files.
+# fails on a plain or a damaged one, or one holding merge conflict markers,
+# naming only the files that fail; cfgcodec-no-plain fails on the plain one
+# only. Both fail when cfgcodec is missing. Files whose names look like
+# options, and one named "-", are checked as files; files that are no
+# configuration (.gitattributes) are left out by the hooks' default pattern.
+# A repository's own configuration (pre-commit run) gives a key through
+# `args` and overrides the pattern.
 #
 #   pre-commit-hooks.sh CFGCODEC PROJECT_DIR
 set -uo pipefail
@@ -48,7 +53,7 @@ expect 0 cfgcodec-no-plain a.cfg 'b c.cfg'
 cp plain.ini plain.cfg && git add plain.cfg
 expect 1 cfgcodec-check a.cfg plain.cfg 'b c.cfg'
 expect 1 cfgcodec-no-plain a.cfg plain.cfg 'b c.cfg'
-grep -q 'plain.cfg: not encoded' "$work/log" || { echo "FAIL: cfgcodec-no-plain does not name plain.cfg" >&2; fail=1; }
+grep -q '"path":"plain.cfg","state":"not-encoded"' "$work/log" || { echo "FAIL: cfgcodec-no-plain does not name plain.cfg" >&2; fail=1; }
 git rm -q --cached plain.cfg && rm plain.cfg
 # A damaged encoded file: check fails, no-plain leaves it to check.
 cp a.cfg damaged.cfg && printf 'x' >> damaged.cfg && git add damaged.cfg
@@ -61,6 +66,67 @@ cp a.cfg ./-x.cfg && cp a.cfg ./--help.cfg && cp a.cfg ./-.cfg && cp plain.ini .
   git add -- -x.cfg --help.cfg -.cfg --key.cfg || exit 1
 expect 0 cfgcodec-check ./-x.cfg ./--help.cfg ./-.cfg
 expect 1 cfgcodec-no-plain ./-x.cfg ./--help.cfg ./-.cfg ./--key.cfg
-grep -qx -- '--key.cfg: not encoded' "$work/log" || { echo "FAIL: cfgcodec-no-plain does not name --key.cfg" >&2; fail=1; }
+grep -q -- '"path":"--key.cfg","state":"not-encoded"' "$work/log" ||
+  { echo "FAIL: cfgcodec-no-plain does not name --key.cfg" >&2; fail=1; }
+git rm -q --cached -- -x.cfg --help.cfg -.cfg --key.cfg && rm -- -x.cfg --help.cfg -.cfg --key.cfg
+
+# Only the files that fail are named: one damaged among many sound ones.
+for i in $(seq 1 40); do cp a.cfg "sound$i.cfg"; done
+cp a.cfg damaged.cfg && printf 'x' >> damaged.cfg
+git add sound*.cfg damaged.cfg || exit 1
+expect 1 cfgcodec-check sound*.cfg damaged.cfg
+grep -c 'cfg: ' "$work/log" | grep -qx 1 && grep -q '^damaged.cfg: encoded, checksum mismatch$' "$work/log" ||
+  { echo "FAIL: cfgcodec-check does not name damaged.cfg alone:" >&2; cat "$work/log" >&2; fail=1; }
+git rm -q --cached sound*.cfg damaged.cfg && rm sound*.cfg damaged.cfg
+
+# The default pattern leaves out what is no configuration file.
+printf '*.cfg diff=cfgcodec\n' > .gitattributes && git add .gitattributes
+expect 0 cfgcodec-check .gitattributes a.cfg
+expect 0 cfgcodec-no-plain .gitattributes a.cfg
+
+# A conflict committed inside an encoded file fails cfgcodec-check alone.
+printf '[S]\n<<<<<<< ours\nk=1\n=======\nk=2\n>>>>>>> theirs\n' | "$cfgcodec" encode -o merged.cfg - &&
+  git add merged.cfg || exit 1
+expect 1 cfgcodec-check a.cfg merged.cfg
+grep -q '^merged.cfg: encoded, checksum ok, unresolved merge conflict$' "$work/log" ||
+  { echo "FAIL: cfgcodec-check does not name the conflict in merged.cfg" >&2; cat "$work/log" >&2; fail=1; }
+expect 0 cfgcodec-no-plain a.cfg merged.cfg
+git rm -q --cached merged.cfg && rm merged.cfg
+
+# Without cfgcodec on the PATH neither hook passes, plain files or not.
+rm "$work/bin/cfgcodec"
+expect 1 cfgcodec-check a.cfg
+expect 1 cfgcodec-no-plain a.cfg
+ln -s "$cfgcodec" "$work/bin/cfgcodec"
+
+# A repository's own configuration: the hooks from their repository at a
+# commit, the key through args, and a pattern of its own that matches a
+# file named "-", which is then that file and never standard input.
+key=0x1234ABCD
+printf '[S]\n<<<<<<< ours\nk=1\n=======\nk=2\n>>>>>>> theirs\n' | "$cfgcodec" encode --key $key -o keyed.cfg - &&
+  cp plain.ini ./- && git add keyed.cfg -- - || exit 1
+cat > .pre-commit-config.yaml <<CONFIG
+repos:
+  - repo: $hooks
+    rev: $(git -C "$hooks" rev-parse HEAD)
+    hooks:
+      - id: cfgcodec-check
+        args: [--key=$key]
+        files: ^(keyed\.cfg|a\.cfg)$
+      - id: cfgcodec-no-plain
+        files: ^(-|a\.cfg)$
+CONFIG
+# run HOOK FILE...: pre-commit run of one hook on FILEs, its status.
+run() {
+  local hook=$1
+  shift
+  pre-commit run "$hook" --files "$@" > "$work/log" 2>&1 < /dev/null
+}
+run cfgcodec-check a.cfg keyed.cfg; got=$?
+[ $got = 1 ] && grep -q '^keyed.cfg: encoded, checksum ok, unresolved merge conflict$' "$work/log" ||
+  { echo "FAIL: cfgcodec-check with args [--key=$key] ended with $got:" >&2; cat "$work/log" >&2; fail=1; }
+run cfgcodec-no-plain a.cfg -; got=$?
+[ $got = 1 ] && grep -q '"path":"./-","state":"not-encoded"' "$work/log" ||
+  { echo "FAIL: cfgcodec-no-plain on a file named - ended with $got:" >&2; cat "$work/log" >&2; fail=1; }
 [ $fail = 0 ] && echo "pre-commit hooks: all cases passed"
 exit $fail

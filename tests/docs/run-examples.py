@@ -13,7 +13,7 @@ A ```sh block runs as one bash script with `set -eo pipefail`. In a
 continues it on the next line), and the lines up to the next command are its
 output, standard output and error together, compared exactly. Each block runs
 in a scratch copy of a small fixture folder (a git repository holding plain
-and encoded files) with the build's programs first on PATH, `true` as the
+and encoded files, and docs/git.md's local pre-commit configuration) with the build's programs first on PATH, `true` as the
 editor and no CFGCODEC_KEY.
 
 The relative links and images of the same files must lead to a file, and a
@@ -38,6 +38,16 @@ COMMAND_SECONDS = 60
 
 PLAIN_SETTINGS = "[Network]\nTimeout=30\nProxy=none\n[Log]\nLevel=info\n"
 OLD_SETTINGS = "[Network]\nTimeout=5\nRetries=3\n[Debug]\nTrace=1\n"
+# The repo: local form docs/git.md shows, for its pre-commit examples.
+PRE_COMMIT_CONFIG = """repos:
+  - repo: local
+    hooks:
+      - id: cfgcodec-check
+        name: encoded configuration files are sound
+        entry: cfgcodec check --quiet --
+        language: system
+        files: \\.(cfg|ini)$
+"""
 
 
 class Block:
@@ -104,6 +114,7 @@ def make_fixtures(folder, bin_dir, env):
     encode("boards/a.ini", "configs/one.cfg")
     write("configs/two.cfg", "[Board]\nName=plain\n")
     encode("settings.ini", "backup/device.cfg")
+    write(".pre-commit-config.yaml", PRE_COMMIT_CONFIG)
     subprocess.run(["git", "init", "-q", "."], cwd=folder, env=env, check=True)
 
 

@@ -117,7 +117,7 @@ offers() {
 
 # command line (cursor at its end)               expected offers, sorted, joined by |
 cases=(
-  "cfgcodec "                                     "check|decode|diff|edit|encode|get|merge-driver|set|show|unset"
+  "cfgcodec "                                     "check|decode|diff|edit|encode|get|git-setup|merge-driver|set|show|unset"
   "cfgcodec d"                                    "decode|diff"
   "cfgcodec diff --"                              "--help|--json|--key|--text"
   "cfgcodec diff --json settings.ini s"           "settings.ini|sub"
@@ -130,10 +130,10 @@ cases=(
   "cfgcodec encode --sk"                          "--skip-encoded"
   "cfgcodec decode --sk"                          "--skip-plain"
   "cfgcodec decode --o"                           "--output|--output-dir"
-  "cfgcodec show --"                              "--help|--key"
+  "cfgcodec show --"                              "--help|--key|--textconv"
   "cfgcodec set --"                               "--help|--key|--no-sync"
-  "cfgcodec check --k"                            ""
-  "cfgcodec check --"                             "--follow-links|--help|--json|--recursive"
+  "cfgcodec check --k"                            "--key"
+  "cfgcodec check --"                             "--exclude|--files-from|--follow-links|--format|--help|--json|--key|--null|--quiet|--recursive|--summary"
   "cfgcodec check -r --json s"                    "settings.ini|sub"
   "cfgcodec unset --"                             "--help|--key|--no-sync"
   "cfgcodec unset s"                              "settings.ini|sub"

@@ -3,6 +3,8 @@
 // Windows keeps for devices.
 #include "cfgcodec/platform/PathsWin.h"
 
+#include <windows.h>
+
 #include <string>
 
 #include "PathScan.h"
@@ -82,6 +84,19 @@ bool IsDeviceName(std::wstring_view path) {
     return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
   }
   return false;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return {};
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);  // the size needed, its terminating zero included
+  }
 }
 
 }  // namespace cfgcodec::platform

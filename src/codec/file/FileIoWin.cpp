@@ -9,6 +9,7 @@
 
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/platform/FileLocksWin.h"
 #include "cfgcodec/platform/FilesWin.h"
 #include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/platform/PathsWin.h"
@@ -67,6 +68,18 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
   // Checked by name first: opening CON would read the console.
   if (platform::IsDeviceName(wide)) return OpenInputResult::DeviceName;
   return AcceptInput(OpenForReading(wide), file);
+}
+
+OpenInputResult OpenInputFileToRewrite(const char* path, InputFile& file) {
+  std::wstring wide;
+  if (!platform::WidePath(path, wide)) return OpenInputResult::Unreadable;
+  const std::wstring full = wide.empty() || platform::IsDeviceName(wide) ? std::wstring() : platform::FullPath(wide);
+  // Opened only while no writer of ours is in the middle of replacing it,
+  // where the file may be briefly missing or half-moved (Wine's ReplaceFileW
+  // moves the old file away before the new one takes its name).
+  platform::WriterLock lock;
+  if (!full.empty() && !lock.Lock(full)) return OpenInputResult::Unreadable;
+  return OpenInputFile(path, file);
 }
 
 bool InputRoot::Open(const std::string& path) {

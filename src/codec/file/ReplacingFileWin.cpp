@@ -15,8 +15,10 @@
 #include <string>
 #include <utility>
 
+#include "cfgcodec/file/ReplacePause.h"
 #include "cfgcodec/file/ReplacingFile.h"
 #include "cfgcodec/platform/FileLocks.h"
+#include "cfgcodec/platform/FileLocksWin.h"
 #include "cfgcodec/platform/FilesWin.h"
 #include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/platform/PathsWin.h"
@@ -27,18 +29,14 @@ namespace cfgcodec {
 
 namespace {
 
-// The absolute form of `path`; empty with the error set when there is none.
-std::wstring FullPath(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return {};
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length);  // the size needed, its terminating zero included
-  }
+// Whether the file at `path` may be deleted or renamed now: no other program
+// holds it open without sharing that. False with the error set.
+bool CanBeReplaced(const std::wstring& path) {
+  const HANDLE probe = ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(probe);
+  return true;
 }
 
 bool SetDeleteOnClose(HANDLE handle, bool remove) {
@@ -89,7 +87,7 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
     targetIsDevice_ = true;
     return Refuse(ERROR_INVALID_NAME);
   }
-  const std::wstring wide = FullPath(given);
+  const std::wstring wide = platform::FullPath(given);
   if (wide.empty()) return Fail();
   std::optional<std::string> full = platform::NarrowPath(wide);
   if (!full) return Fail();
@@ -190,8 +188,7 @@ bool ReplacingFile::ExpectIfInput(int inputFd) {
   return true;
 }
 
-// Without a lock (ReplaceFileW needs the target closed) the look at the target
-// comes just before the replacement: what lands between the two still wins.
+// Under the writers' lock: what it finds is what the replacement replaces.
 bool ReplacingFile::AsExpected() {
   if (!expected_) return true;
   platform::FileIdentity now;
@@ -203,37 +200,59 @@ bool ReplacingFile::AsExpected() {
 }
 
 bool ReplacingFile::CommitByRename() {
-  if (!FlushData() || !AsExpected()) return false;
+  if (!FlushData()) return false;
+  std::wstring from, to;
+  if (!platform::WidePath(tempPath_, from) || !platform::WidePath(target_, to)) return Fail();
+  // Writers of the file take turns from the look at the target to the end of
+  // the replacement, so none replaces what another put there unseen.
+  platform::WriterLock lock;
+  if (!lock.Lock(to)) return Fail();
+  if (!AsExpected()) return false;
   const HANDLE handle = platform::NativeHandle(handle_.get());
   // Kept from here on; a failure below removes it by name (Discard).
   if (!SetDeleteOnClose(handle, false)) return Fail();
   if (!handle_.close()) return Fail();
 
-  std::wstring from, to;
-  if (!platform::WidePath(tempPath_, from) || !platform::WidePath(target_, to)) return Fail();
   const bool privateCopy = finalMode_ == 0600;
   const DWORD attributes = ::GetFileAttributesW(to.c_str());
-  bool replaced = false;
+  if (!privateCopy) PauseBeforeReplacing();
   if (attributes != INVALID_FILE_ATTRIBUTES && !privateCopy) {
+    // A file another program holds open without sharing its deletion cannot
+    // be replaced (Windows' sharing rules). Asked first, so that it is said
+    // plainly and nothing is tried: Wine's ReplaceFileW would leave an empty
+    // rf*.tmp of its own beside it.
+    if (!CanBeReplaced(to)) return Fail();
     // Keeps the replaced file's attributes and ACL. Without a backup name it
     // either replaces the target or leaves it as it was.
-    replaced = ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                              nullptr) != 0;
-    // Removed meanwhile: there is nothing left to keep, so it is created.
-    if (!replaced && ::GetLastError() != ERROR_FILE_NOT_FOUND) return Fail();
-  }
-  if (!replaced) {
-    // A private copy takes the place of whatever file stands there, read-only
-    // or not; a failed move gives the old file its attribute back.
-    const bool unlocked = privateCopy && attributes != INVALID_FILE_ATTRIBUTES &&
-                          (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-                          ::SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != 0;
-    const DWORD through = flush_ ? DWORD{MOVEFILE_WRITE_THROUGH} : DWORD{0};
-    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | through)) {
-      const int error = LastSystemError();
-      if (unlocked) ::SetFileAttributesW(to.c_str(), attributes);
-      return Refuse(error);
+    if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      tempPath_.clear();
+      return true;
     }
+    // Removed meanwhile (by another program: ours wait for the lock): there
+    // is nothing left to keep, so it is created below.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return Refuse(static_cast<int>(error));
+  }
+  const DWORD through = flush_ ? DWORD{MOVEFILE_WRITE_THROUGH} : DWORD{0};
+  if (!privateCopy) {
+    // Nothing stands at the name: the move takes it only while that holds,
+    // so a file another program put there meanwhile is never replaced.
+    if (!::MoveFileExW(from.c_str(), to.c_str(), through)) {
+      const DWORD error = ::GetLastError();
+      targetChanged_ = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+      return Refuse(static_cast<int>(error));
+    }
+    tempPath_.clear();
+    return true;
+  }
+  // A private copy takes the place of whatever file stands there, read-only
+  // or not; a failed move gives the old file its attribute back.
+  const bool unlocked = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+                        ::SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != 0;
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | through)) {
+    const int error = LastSystemError();
+    if (unlocked) ::SetFileAttributesW(to.c_str(), attributes);
+    return Refuse(error);
   }
   tempPath_.clear();
   return true;

@@ -67,6 +67,13 @@ WINDOWS_BUILD ?= build-windows
 WINDOWS_DEPS_PREFIX ?= $(WINDOWS_BUILD)/deps
 WINDOWS_CMAKE_ARGS ?=
 WINE_PREFIX = $(abspath $(WINDOWS_BUILD))/wine-prefix
+# The runs of the last test-wine that Wine failed to start the first time and
+# scripts/windows/wine-run.sh started again, one a line; no test is run again
+# for failing. The line below names them, after test-wine and at the end of
+# `make test`.
+WINE_RETRIES = $(abspath $(WINDOWS_BUILD))/wine-retries.txt
+wine-retries-line = if [ -s $(WINE_RETRIES) ]; then \
+	  echo "test-wine: Wine failed to start these at first and they were started again: $$(sort -u $(WINE_RETRIES) | paste -sd ';' - | sed 's/;/; /g')"; fi
 DIST ?= dist
 PROJECT_VERSION = $(shell sed -nE 's/^project.cfgcodec VERSION ([0-9][0-9.]*).*/\1/p' CMakeLists.txt)
 DEB_ARCH = $(shell dpkg --print-architecture)
@@ -273,6 +280,7 @@ test: test-asan
 	$(MAKE) --no-print-directory test-wine
 	$(MAKE) --no-print-directory test-package
 	$(MAKE) --no-print-directory test-plain
+	@$(wine-retries-line)
 
 # The Debian package: the programs alone built in $(PACKAGE_BUILD)/ (Release,
 # Debian's hardening flags, prefix /usr), packed by CPack into
@@ -319,15 +327,16 @@ windows-build: deps-windows
 # for why); a machine that cannot run Wine at all skips them with one line.
 ## Run the Windows test suite under Wine
 test-wine: windows-build
-	@reason=$$(sh scripts/windows/wine-session.sh start --wineprefix=$(WINE_PREFIX) 2>&1); status=$$?; \
+	@rm -f $(WINE_RETRIES); reason=$$(sh scripts/windows/wine-session.sh start --wineprefix=$(WINE_PREFIX) 2>&1); status=$$?; \
 	if [ $$status = 3 ]; then \
 	  echo "test-wine: skipped, this machine cannot run 64-bit Wine: $$reason"; exit 0; \
 	elif [ $$status != 0 ]; then \
 	  echo "$$reason" >&2; exit $$status; \
 	fi; \
 	trap 'sh scripts/windows/wine-session.sh stop --wineprefix=$(WINE_PREFIX); exit 130' INT TERM; \
-	(cd $(WINDOWS_BUILD) && ctest -L wine --no-tests=error -j $(JOBS) --output-on-failure --repeat until-pass:2); status=$$?; \
+	(cd $(WINDOWS_BUILD) && CFGCODEC_WINE_RETRIES=$(WINE_RETRIES) ctest -L wine --no-tests=error -j $(JOBS) --output-on-failure); status=$$?; \
 	sh scripts/windows/wine-session.sh stop --wineprefix=$(WINE_PREFIX); \
+	$(wine-retries-line); \
 	exit $$status
 
 # dist/cfgcodec-<version>-windows-x86_64.zip: what the install rules put in

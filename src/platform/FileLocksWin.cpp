@@ -11,6 +11,7 @@
 #include "cfgcodec/platform/FileLocks.h"
 #include "cfgcodec/platform/FileLocksWin.h"
 #include "cfgcodec/platform/FilesWin.h"
+#include "cfgcodec/platform/PathsWin.h"
 #include "cfgcodec/platform/TextWin.h"
 
 namespace cfgcodec::platform {
@@ -148,7 +149,7 @@ bool IdentityOf(int fd, FileIdentity& identity) {
 
 bool IdentityAt(const std::string& path, FileIdentity& identity) {
   std::wstring wide;
-  if (!WidePath(path, wide)) return false;
+  if (!WideFilePath(path, wide)) return false;
   // Attributes only, sharing everything, the link itself rather than its
   // target: looking changes nothing and waits for nobody.
   const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,

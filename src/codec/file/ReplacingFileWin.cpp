@@ -39,6 +39,11 @@ bool CanBeReplaced(const std::wstring& path) {
   return true;
 }
 
+bool Replace(const std::wstring& target, const std::wstring& replacement, const wchar_t* backup) {
+  return ::ReplaceFileW(target.c_str(), replacement.c_str(), backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr) != 0;
+}
+
 bool SetDeleteOnClose(HANDLE handle, bool remove) {
   FILE_DISPOSITION_INFO disposition {};
   disposition.DeleteFile = remove ? TRUE : FALSE;
@@ -67,7 +72,7 @@ void ReplacingFile::Discard() {
   handle_.close();
   existing_.close();
   std::wstring wide;
-  if (!tempPath_.empty() && !deletesItself && platform::WidePath(tempPath_, wide)) ::DeleteFileW(wide.c_str());
+  if (!tempPath_.empty() && !deletesItself && platform::WideFilePath(tempPath_, wide)) ::DeleteFileW(wide.c_str());
   tempPath_.clear();
 }
 
@@ -87,11 +92,12 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
     targetIsDevice_ = true;
     return Refuse(ERROR_INVALID_NAME);
   }
-  const std::wstring wide = platform::FullPath(given);
-  if (wide.empty()) return Fail();
-  std::optional<std::string> full = platform::NarrowPath(wide);
+  const std::wstring fullWide = platform::FullPath(given);
+  if (fullWide.empty()) return Fail();
+  std::optional<std::string> full = platform::NarrowPath(fullWide);
   if (!full) return Fail();
   target_ = std::move(*full);
+  const std::wstring wide = platform::LongPathForm(fullWide);
 
   if (NameTooLong(wide)) return Refuse(ERROR_FILENAME_EXCED_RANGE);
 
@@ -125,7 +131,7 @@ bool ReplacingFile::CreateTemporary(const std::string& folder) {
   for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
     const std::string candidate = names.Next(folder);
     std::wstring wide;
-    if (!platform::WidePath(candidate, wide)) return Fail();
+    if (!platform::WideFilePath(candidate, wide)) return Fail();
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -199,10 +205,42 @@ bool ReplacingFile::AsExpected() {
   return Refuse(ERROR_INVALID_STATE);
 }
 
+// ReplaceFileW of `to` by `from` (both as WideFilePath gives them). Wine's
+// ReplaceFileW, given no backup name, copies the target's name into a buffer
+// of MAX_PATH to make a temporary name beside it: a longer path is cut short,
+// and the old file is moved into a folder higher up, or the call fails. So a
+// long target gets a backup name of ours beside it, which both take whole;
+// the old file there is removed once the new one is in place, and put back
+// if the new one could not be.
+bool ReplacingFile::ReplaceTarget(const std::wstring& to, const std::wstring& from) {
+  if (to.size() < MAX_PATH) return Replace(to, from, nullptr);
+  platform::TemporaryNames names;
+  std::wstring backup;
+  for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
+    if (!platform::WideFilePath(names.Next(std::string(platform::ParentFolder(target_))), backup)) return false;
+    if (::GetFileAttributesW(backup.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
+      break;
+    backup.clear();
+  }
+  if (backup.empty()) {
+    ::SetLastError(ERROR_FILE_EXISTS);
+    return false;
+  }
+  if (Replace(to, from, backup.c_str())) {
+    ::DeleteFileW(backup.c_str());
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  // The old file went to the backup name and the new one could not follow.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) ::MoveFileExW(backup.c_str(), to.c_str(), 0);
+  ::SetLastError(error);
+  return false;
+}
+
 bool ReplacingFile::CommitByRename() {
   if (!FlushData()) return false;
   std::wstring from, to;
-  if (!platform::WidePath(tempPath_, from) || !platform::WidePath(target_, to)) return Fail();
+  if (!platform::WideFilePath(tempPath_, from) || !platform::WideFilePath(target_, to)) return Fail();
   // Writers of the file take turns from the look at the target to the end of
   // the replacement, so none replaces what another put there unseen.
   platform::WriterLock lock;
@@ -224,7 +262,7 @@ bool ReplacingFile::CommitByRename() {
     if (!CanBeReplaced(to)) return Fail();
     // Keeps the replaced file's attributes and ACL. Without a backup name it
     // either replaces the target or leaves it as it was.
-    if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    if (ReplaceTarget(to, from)) {
       tempPath_.clear();
       return true;
     }

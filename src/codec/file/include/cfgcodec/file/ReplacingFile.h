@@ -131,6 +131,7 @@ class ReplacingFile {
   bool LockTarget();  // the lock of the file now at the name (POSIX)
   bool AsExpected();  // the target is what Expect() said
   bool CommitByRename();
+  bool ReplaceTarget(const std::wstring& to, const std::wstring& from);  // Windows
   bool CommitNew();  // links the new file under the name nobody used yet (POSIX)
   bool CommitInPlace();
   void Discard();

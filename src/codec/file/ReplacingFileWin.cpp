@@ -3,9 +3,12 @@
 // a process that dies part-way leaves nothing behind. At the commit it is
 // flushed, kept (the deletion cleared), closed and put in place: ReplaceFileW
 // over an existing file, which keeps that file's attributes and ACL, or
-// MoveFileExW where nothing stands yet. Either leaves the target as it was on
-// failure. Windows cannot replace a file that is still open, so whoever reads
-// the target as an input closes it before the commit.
+// MoveFileExW where nothing stands yet (which takes no name that is taken).
+// Either leaves the target as it was on failure. Windows cannot replace a
+// file that is still open, so whoever reads the target as an input closes it
+// before the commit, and writers of one file take turns under a mutex named
+// after its path (platform/FileLocksWin.h) from the look at the target to the
+// end of the replacement.
 //
 // The target and the temporary file are held as full paths (Wine's
 // ReplaceFileW fails on relative ones, and the current folder may change

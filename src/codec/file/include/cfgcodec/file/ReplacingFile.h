@@ -32,8 +32,9 @@
 // in-place encode) says what it read with Expect(); the commit then checks,
 // under the lock, that the target is still exactly that file and otherwise
 // changes nothing and reports targetChanged(), so that no change made in
-// between is overwritten unseen. (On Windows the check is made just before
-// the replacement, without a lock: ReplaceFileW needs the target closed.)
+// between is overwritten unseen. (On Windows, where ReplaceFileW needs the
+// target closed, the lock is a mutex named after the target's path, held
+// from that check to the end of the replacement: platform/FileLocksWin.h.)
 //
 // A private copy (the accessor's decoded file) is owner-only, never follows a
 // link and replaces whatever stands at its name.

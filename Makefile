@@ -70,6 +70,13 @@ WINDOWS_BUILD ?= build-windows
 WINDOWS_DEPS_PREFIX ?= $(WINDOWS_BUILD)/deps
 WINDOWS_CMAKE_ARGS ?=
 WINE_PREFIX = $(abspath $(WINDOWS_BUILD))/wine-prefix
+# The runs of the last test-wine that Wine failed to start the first time and
+# scripts/windows/wine-run.sh started again, one a line; no test is run again
+# for failing. The line below names them, after test-wine and at the end of
+# `make test`.
+WINE_RETRIES = $(abspath $(WINDOWS_BUILD))/wine-retries.txt
+wine-retries-line = if [ -s $(WINE_RETRIES) ]; then \
+	  echo "test-wine: Wine failed to start these at first and they were started again: $$(sort -u $(WINE_RETRIES) | paste -sd ';' - | sed 's/;/; /g')"; fi
 DIST ?= dist
 PROJECT_VERSION = $(shell sed -nE 's/^project.cfgcodec VERSION ([0-9][0-9.]*).*/\1/p' CMakeLists.txt)
 DEB_ARCH = $(shell dpkg --print-architecture)
@@ -287,6 +294,7 @@ test: test-asan
 	$(MAKE) --no-print-directory test-wine
 	$(MAKE) --no-print-directory test-package PACKAGE_TESTS=ON
 	$(MAKE) --no-print-directory test-package-suite
+	@$(wine-retries-line)
 
 # Every test of $(PACKAGE_BUILD), built with PACKAGE_TESTS=ON by `make test`.
 test-package-suite:
@@ -340,7 +348,10 @@ windows-build: deps-windows
 # that cannot run Wine at all skips them with one line.
 ## Run the Windows test suite under Wine
 test-wine: windows-build
-	@$(FRESH_TEMP) test-wine sh scripts/windows/wine-tests.sh $(call quote,$(WINDOWS_BUILD)) $(call quote,$(WINE_PREFIX)) $(JOBS)
+	@rm -f $(WINE_RETRIES); status=0; \
+	CFGCODEC_WINE_RETRIES=$(WINE_RETRIES) $(FRESH_TEMP) test-wine sh scripts/windows/wine-tests.sh $(call quote,$(WINDOWS_BUILD)) $(call quote,$(WINE_PREFIX)) $(JOBS) || status=$$?; \
+	$(wine-retries-line); \
+	exit $$status
 
 # dist/cfgcodec-<version>-windows-x86_64.zip: what the install rules put in
 # bin/ (stripped), the manual page as text, the Windows README.txt and LICENSE.txt; and

@@ -110,7 +110,7 @@ verbs_component() {
   keypath=' KeyPath="yes"'
   for ext in .ini .cfg; do
     for verb in "edit|Edit settings|edit" "check|Check|check" \
-                "encode|Encode a copy|encode --beside-suffix -encoded" \
+                "encode|Encode a copy|encode --beside-suffix -encoded --refuse-encoded" \
                 "decode|Decode a copy|decode --beside-suffix -decoded"; do
       name=${verb%%|*}
       rest=${verb#*|}

@@ -9,6 +9,17 @@
 # (the toolchain passes its build folder's), never the user's own ~/.wine.
 # Under CTest, boot Wine first with wine-session.sh: a wineserver started by a
 # test would keep that test's output pipe open and CTest would wait forever.
+#
+# Under load Wine itself now and then fails to start a process, before
+# anything of the program ran. That says nothing about the program, so such
+# a run is started once more, here and nowhere else, and only when Wine said
+# so (a line of its loader: "wine: could not load ...", "wine: failed to
+# start ...", "wine: could not exec ...", "wine client error:"). A test
+# program that had to start one of its own children again says so with a
+# line beginning "wine-run: retried:" (ProgramRunnerWin.cpp). Either way, with
+# CFGCODEC_WINE_RETRIES naming a file, the program and its arguments are added
+# to it as one line, so that `make test-wine` can name every run that needed
+# a retry.
 set -u
 . "$(dirname "$0")/wine-env.sh"
 
@@ -27,4 +38,35 @@ if [ ! -x "$wine_loader" ]; then
 fi
 
 wine_export_environment
-exec "$wine_loader" "$@"
+retries=${CFGCODEC_WINE_RETRIES-}
+if [ -z "$retries" ]; then
+  exec "$wine_loader" "$@"
+fi
+
+# Standard error is kept aside to be read, then passed on.
+errors=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 125
+trap 'rm -f "$errors"' EXIT
+trap 'exit 130' INT TERM HUP
+# The run's name in the list: the program's file name and its arguments.
+record() {
+  printf '%s' "${1##*/}" >>"$retries"
+  shift
+  [ $# -eq 0 ] || printf ' %s' "$@" >>"$retries"
+  printf '\n' >>"$retries"
+}
+started_by_wine() { grep -Eq '^(wine: (could not load|failed to start|could not exec)|wine client error:)' "$errors"; }
+
+"$wine_loader" "$@" 2>"$errors"
+status=$?
+cat "$errors" >&2
+if [ "$status" -ne 0 ] && started_by_wine; then
+  echo "wine-run.sh: Wine failed to start $1; started once more" >&2
+  record "$@"
+  "$wine_loader" "$@" 2>"$errors"
+  status=$?
+  cat "$errors" >&2
+fi
+if grep -q '^wine-run: retried:' "$errors"; then
+  record "$@"
+fi
+exit "$status"

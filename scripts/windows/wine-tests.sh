@@ -1,8 +1,9 @@
 #!/bin/sh
 # The Windows suite under Wine, as `make test-wine` runs it: boots the
-# wineserver, runs CTest's `wine` tests in BUILD_DIR with JOBS at once (a
-# failing one once more, for Wine's own failures to start a process under
-# load) and stops the server whatever happened. A machine that cannot run
+# wineserver, runs CTest's `wine` tests in BUILD_DIR with JOBS at once, each
+# once (a test that fails is never run again; wine-run.sh starts a program
+# once more only when Wine's own loader failed, and names it in the file
+# CFGCODEC_WINE_RETRIES, when set) and stops the server whatever happened. A machine that cannot run
 # 64-bit Wine at all skips them with one line and status 0.
 #
 #   wine-tests.sh BUILD_DIR WINE_PREFIX JOBS
@@ -26,7 +27,7 @@ elif [ $status != 0 ]; then
 fi
 trap 'sh "$session" stop --wineprefix="$prefix"; exit 130' INT TERM HUP
 (cd "$build" && sh "$session" with-temp --wineprefix="$prefix" \
-   ctest -L wine --no-tests=error -j "$jobs" --output-on-failure --repeat until-pass:2)
+   ctest -L wine --no-tests=error -j "$jobs" --output-on-failure)
 status=$?
 sh "$session" stop --wineprefix="$prefix"
 exit $status

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "Batch.h"
+#include "Check.h"
 #include "ExitStatus.h"
 #include "Messages.h"
 #include "Transfer.h"
@@ -29,6 +30,20 @@ bool NameTaken(const std::string& path, std::error_code& error) {
   return !error && status.type() != std::filesystem::file_type::not_found;
 }
 
+// With --refuse-encoded: a file that begins as an encoded file does, sound
+// or damaged, is a failure that says what it is, and nothing is written.
+// Encoded again it would pass `check` as sound and `show` would print the
+// first encoding's bytes. The input is read again from its start after.
+std::optional<CliFailure> AlreadyEncoded(InputFile& file, const std::string& input) {
+  const CheckOutcome outcome = CheckOpenedFile({}, file, input);
+  if (outcome.failure) return outcome.failure;
+  if (!platform::SeekFile(file.handle.get(), 0))
+    return FileFailure({CodecStatus::InputUnreadable, platform::LastSystemError()}, input, input);
+  if (!outcome.verdict || *outcome.verdict == CheckVerdict::NotEncoded) return std::nullopt;
+  return CliFailure{InputDisplayName(input), std::string("already ") + DescribeVerdict(*outcome.verdict) +
+                                                 "; not encoded again (decode it first to make a new copy)"};
+}
+
 // One input to its new neighbour. The new file is put in place only if its
 // name is still free: the commit expects nothing there, and a file that
 // appeared meanwhile is left as it is.
@@ -37,6 +52,9 @@ std::optional<CliFailure> WriteBeside(const BesideRequest& request, const std::s
   InputFile file;
   CodecResult r = OpenCodecInput(input.c_str(), file);
   if (!r.ok()) return FileFailure(r, input, output);
+  if (request.direction == Direction::Encode && request.refuseEncoded) {
+    if (const auto failure = AlreadyEncoded(file, input)) return failure;
+  }
   std::error_code error;
   if (NameTaken(output, error)) return CliFailure{OutputDisplayName(output), kNameTaken};
   if (error) return CliFailure{OutputDisplayName(output), "cannot tell whether it exists: " + error.message()};

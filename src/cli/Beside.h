@@ -33,6 +33,7 @@ struct BesideRequest {
   std::string suffix;               // already known to be usable
   bool skipPlain = false;           // decode: a file that is not encoded is left alone
   bool skipEncoded = false;         // encode: a sound encoded file is left alone
+  bool refuseEncoded = false;       // encode: an encoded file, sound or damaged, is a failure
   std::uint32_t key = 0;
   Durability durability = Durability::Durable;
 };

@@ -308,6 +308,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, std::ostream
                                     request);
     encode->add_flag("--skip-encoded", request.skipEncoded,
                      "Leave files that are already encoded (with a matching checksum) alone");
+    // Explorer's "Encode a copy": a file that already begins as an encoded
+    // one, sound or damaged, is never encoded a second time there.
+    encode->add_flag("--refuse-encoded", request.refuseEncoded,
+                     "With --beside-suffix: fail on a file that is already encoded, sound or damaged, "
+                     "instead of encoding it again")
+        ->needs(encode->get_option("--beside-suffix"));
     commands.emplace_back(encode, Command::Encode);
   }
   if (wanted("decode")) {

@@ -40,6 +40,7 @@ struct CliRequest {
   std::optional<std::string> besideSuffix;  // --beside-suffix: outputs beside their inputs, never replacing
   bool skipPlain = false;                // decode --skip-plain
   bool skipEncoded = false;              // encode --skip-encoded
+  bool refuseEncoded = false;            // encode --refuse-encoded (with --beside-suffix)
   unsigned jobs = 0;                     // -j N; 0: one worker per processor
   bool quiet = false;                    // --quiet: no progress line
   std::optional<std::string> filesFrom;  // --files-from FILE; "-" is standard input

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/PathsWin.h"
 #include "cfgcodec/platform/TextWin.h"
 
 namespace cfgcodec {
@@ -176,7 +177,7 @@ EditorOutcome RunProgram(const std::vector<std::string>& words, ProgramOutput ou
 
 bool RemoveFile(const std::string& path, int& error) {
   std::wstring wide;
-  if (platform::WidePath(path, wide) && ::DeleteFileW(wide.c_str())) return true;
+  if (platform::WideFilePath(path, wide) && ::DeleteFileW(wide.c_str())) return true;
   error = static_cast<int>(::GetLastError());
   return false;
 }
@@ -185,7 +186,7 @@ bool IsMissingFileError(int error) { return error == ERROR_FILE_NOT_FOUND || err
 
 bool ParentFolderExists(const std::string& path) {
   std::wstring wide;
-  if (!platform::WidePath(platform::ParentFolder(path), wide)) return false;
+  if (!platform::WideFilePath(platform::ParentFolder(path), wide)) return false;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

@@ -194,6 +194,7 @@ int RunBesideTransform(const CliRequest& request, const CliStreams& streams) {
   beside.suffix = *request.besideSuffix;
   beside.skipPlain = request.skipPlain;
   beside.skipEncoded = request.skipEncoded;
+  beside.refuseEncoded = request.refuseEncoded;
   beside.key = *key;
   beside.durability = request.noSync ? Durability::Unflushed : Durability::Durable;
   return RunBeside(beside, streams.err);

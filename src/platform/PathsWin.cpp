@@ -3,10 +3,13 @@
 // Windows keeps for devices.
 #include "cfgcodec/platform/PathsWin.h"
 
+#include <windows.h>
+
 #include <string>
 
 #include "PathScan.h"
 #include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/TextWin.h"
 
 namespace cfgcodec::platform {
 
@@ -84,6 +87,41 @@ bool IsDeviceName(std::wstring_view path) {
     return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
   }
   return false;
+}
+
+std::wstring LongPathForm(const std::wstring& path) {
+  if (path.empty() || path.starts_with(LR"(\\?\)") || path.starts_with(LR"(\\.\)") ||
+      path.starts_with(L"//?/") || path.starts_with(L"//./"))
+    return path;
+  // A short absolute path stays short; a short relative one may still lie
+  // in a deep current folder, which only its full form tells.
+  const bool absolute = (path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') &&
+                         (path[1] == L'\\' || path[1] == L'/')) ||
+                        (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/'));
+  if (absolute && path.size() < kLongPathFrom) return path;
+  const std::wstring full = FullPath(path);
+  if (full.empty() || full.size() < kLongPathFrom) return path;
+  if (full.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);
+  return LR"(\\?\)" + full;
+}
+
+bool WideFilePath(std::string_view path, std::wstring& wide) {
+  if (!WidePath(path, wide)) return false;
+  wide = LongPathForm(wide);
+  return true;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return {};
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);  // the size needed, its terminating zero included
+  }
 }
 
 }  // namespace cfgcodec::platform

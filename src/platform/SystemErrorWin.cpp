@@ -8,6 +8,11 @@
 namespace cfgcodec::platform {
 
 std::string SystemErrorText(int error) {
+  // Where Windows forbids what POSIX allows, the reason names the cause: the
+  // system's own sentence ("Sharing violation" under Wine) leaves people
+  // looking for a fault of ours.
+  if (error == ERROR_SHARING_VIOLATION)
+    return "another program has the file open and does not share it (close it there and try again)";
   wchar_t* text = nullptr;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

@@ -7,6 +7,7 @@
 
 #include "cfgcodec/platform/FilesWin.h"
 #include "cfgcodec/platform/SystemError.h"
+#include "cfgcodec/platform/PathsWin.h"
 #include "cfgcodec/platform/TemporaryFiles.h"
 #include "cfgcodec/platform/TextWin.h"
 
@@ -16,7 +17,7 @@ FileHandle OpenAnonymousFile(const std::string& folder) {
   TemporaryNames names;
   std::wstring wide;
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    if (!WidePath(names.Next(folder), wide)) return {};
+    if (!WideFilePath(names.Next(folder), wide)) return {};
     // Deleted when its last handle closes: nothing is left however the process ends.
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -35,7 +36,7 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string path = names.Next(folder, prefix, suffix);
     std::wstring wide;
-    if (!WidePath(path, wide)) {
+    if (!WideFilePath(path, wide)) {
       error = static_cast<int>(::GetLastError());
       return std::nullopt;
     }

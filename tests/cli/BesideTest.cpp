@@ -120,3 +120,57 @@ TEST(CliBeside, RefusedCombinationsAndSuffixesWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Explorer's "Encode a copy" (--refuse-encoded): a file that already begins
+// as an encoded one, sound or damaged, gets no copy and a line saying what
+// it is; a plain file beside them is still encoded. Without the option any
+// file is encoded, as the command line always did.
+TEST(CliBeside, RefuseEncodedLeavesEncodedFilesSoundOrDamagedUncopied) {
+  TempDir dir;
+  const Bytes plain = ToBytes("[Board]\nName=a\n");
+  const Bytes sound = LibraryEncode(plain, kKey);
+  Bytes damaged = sound;
+  damaged.back() ^= 0x01;
+  const Bytes truncated(sound.begin(), sound.begin() + 3);
+  struct Case {
+    const char* name;
+    Bytes content;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"sound.cfg", sound, "already encoded, checksum ok"},
+      {"damaged.cfg", damaged, "already encoded, checksum mismatch"},
+      {"short.cfg", truncated, "already encoded, header truncated"},
+  };
+  std::vector<std::string> args = {"encode", "--key", kKeyText, "--beside-suffix", "-encoded", "--refuse-encoded"};
+  std::string expected;
+  for (const Case& c : cases) {
+    WriteBytes(dir.file(c.name), c.content);
+    args.push_back(dir.file(c.name));
+    expected += "cfgcodec: " + dir.file(c.name) + ": " + c.said +
+                "; not encoded again (decode it first to make a new copy)\n";
+  }
+  WriteBytes(dir.file("plain.ini"), plain);
+  args.push_back(dir.file("plain.ini"));
+
+  RunResult r = RunCfgcodec(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, expected);
+  EXPECT_EQ(ReadBytes(dir.file("plain-encoded.ini")), sound);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"damaged.cfg", "plain-encoded.ini", "plain.ini", "short.cfg",
+                                                     "sound.cfg"}));
+
+  // The command line without the option encodes what it is given.
+  r = RunCfgcodec({"encode", "--key", kKeyText, "--beside-suffix", "-encoded", dir.file("sound.cfg")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir.file("sound-encoded.cfg")), LibraryEncode(sound, kKey));
+
+  // Only with --beside-suffix, the form the menu entry runs.
+  r = RunCfgcodec({"encode", "--key", kKeyText, "--refuse-encoded", "-o", dir.file("x.cfg"), dir.file("plain.ini")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("x.cfg")));
+}
+
+}  // namespace

@@ -185,6 +185,63 @@ TEST(CliWindowsPaths, DriveLettersAndBothSeparatorsPutTheDefaultOutputBesideTheI
   }
 }
 
+// Every name in `folder` and below it, as paths relative to it (through the
+// \\?\ form, which reaches names of any length).
+void EntriesBelow(const std::wstring& folder, const std::wstring& at, std::vector<std::wstring>& names) {
+  for (const std::wstring& name : WideEntries(fs::path(folder + L"\\" + at))) {
+    names.push_back(at + name);
+    if (fs::is_directory(fs::path(folder + L"\\" + at + name))) EntriesBelow(folder, at + name + L"\\", names);
+  }
+}
+
+// A file whose path is over 330 characters long, named absolutely and
+// relatively with ".." in it: encode, set and show work as on any other
+// path, and leave nothing in the tree but their outputs.
+TEST(CliWindowsPaths, PathsLongerThanTheOldLimitWork) {
+  TempDir dir;
+  std::string relative;
+  for (int i = 0; i < 8; ++i) relative += "folder-" + std::to_string(i) + "-" + std::string(31, 'x') + "\\";
+  fs::create_directories(dir.path() / fs::path(relative));
+  const std::string folder = dir.file(relative);
+  ASSERT_GT(folder.size() + std::string("device.cfg").size(), 330u);
+  const Bytes plain = ToBytes("[Board]\r\nName=Long\r\n");
+  WriteBytes(folder + "plain.ini", plain);
+  RunOptions inRoot;
+  inRoot.workingFolder = dir.path().string();
+  struct Spelling {
+    const char* name;
+    std::string prefix;
+    RunOptions options;
+  };
+  const Spelling spellings[] = {{"absolute", folder, {}},
+                                {"relative, with ..", "folder-0-" + std::string(31, 'x') + "\\..\\" + relative, inRoot}};
+  const std::wstring root = L"\\\\?\\" + Wide(dir.path().string());
+  for (const Spelling& c : spellings) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunCfgcodec({"encode", "--key", kKeyText, "-o", c.prefix + "device.cfg", c.prefix + "plain.ini"},
+                              c.options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadWide(fs::path(Wide(folder) + L"device.cfg")) == LibraryEncode(plain, kKey));
+    r = RunCfgcodec({"set", "--key", kKeyText, c.prefix + "device.cfg", "Board", "Size", "330"}, c.options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = RunCfgcodec({"show", "--key", kKeyText, c.prefix + "device.cfg"}, c.options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "[Board]\r\nName=Long\r\nSize=330\r\n");
+    std::vector<std::wstring> names;
+    EntriesBelow(root, L"", names);
+    std::wstring expected;
+    for (int i = 0; i < 8; ++i) {
+      expected += L"folder-" + std::to_wstring(i) + L"-" + std::wstring(31, L'x');
+      EXPECT_TRUE(std::count(names.begin(), names.end(), expected) == 1) << i;
+      expected += L"\\";
+    }
+    EXPECT_TRUE(std::count(names.begin(), names.end(), expected + L"device.cfg") == 1);
+    EXPECT_TRUE(std::count(names.begin(), names.end(), expected + L"plain.ini") == 1);
+    EXPECT_EQ(names.size(), 10u) << "something else was left in the tree";
+    ASSERT_TRUE(::DeleteFileW((root + L"\\" + expected + L"device.cfg").c_str()));
+  }
+}
+
 TEST(CliWindowsOutput, AReadOnlyOutputIsRefusedAndKept) {
   TempDir dir;
   WriteBytes(dir.file("in.ini"), ToBytes("a=1\r\n"));

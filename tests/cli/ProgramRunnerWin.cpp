@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -178,10 +179,13 @@ RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& op
   PROCESS_INFORMATION info{};
   // Under heavy parallel load Wine's process creation now and then fails with
   // ERROR_INTERNAL_ERROR before anything of the child ran; that says nothing
-  // about the program under test, so such a start is tried again, a few times.
+  // about the program under test, so such a start is tried again, a few
+  // times, and said on standard error in the line scripts/windows/wine-run.sh
+  // looks for, so that the run is named among those that needed a retry.
   bool started = false;
   DWORD error = 0;
   for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) std::cerr << "wine-run: retried: CreateProcessW failed with Internal error\n";
     started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
                                folder.empty() ? nullptr : folder.c_str(), &startup, &info) != 0;

@@ -3,6 +3,7 @@
 // "/" splits a path as "\" does, except in the window, which keeps the class
 // library's narrower rule. With it the names Windows keeps for devices.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <string_view>
@@ -131,5 +132,67 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"LongPathDrive", "\\\\?\\C:\\x.ini", false},
                       StreamCase{"ColonEndsADevice", "con:", false}, StreamCase{"Plain", "x.ini", false}),
     CaseName<StreamCase>);
+
+}  // namespace
+
+namespace {
+
+// A folder name of 40 characters, so that eight of them make a path of over
+// 330, past every limit of the Win32 path functions.
+std::wstring LongTail() {
+  std::wstring tail;
+  for (int i = 0; i < 8; ++i) tail += L"folder-" + std::to_wstring(i) + L"-" + std::wstring(31, L'x') + L"\\";
+  return tail + L"device.cfg";
+}
+
+std::wstring CurrentFolder() {
+  std::wstring folder(MAX_PATH * 4, L'\0');
+  folder.resize(::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+  return folder;
+}
+
+// A path whose full form is 248 characters or more (a folder's limit) gets
+// the prefix that lifts the limits on that full form, whether it was
+// absolute, relative, with ".." in it, or on a network share; every other
+// path stays exactly as given, devices and prefixed paths too.
+TEST(LongPathForm, LongPathsGetThePrefixOnTheirFullForm) {
+  const std::wstring tail = LongTail();
+  ASSERT_GT(tail.size(), 330u);
+  std::wstring current = CurrentFolder();
+  ASSERT_FALSE(current.empty());
+  if (current.back() != L'\\') current += L'\\';
+  struct Case {
+    const char* name;
+    std::wstring path;
+    std::wstring expected;
+  };
+  const std::vector<Case> cases = {
+      {"absolute", L"C:\\" + tail, L"\\\\?\\C:\\" + tail},
+      {"forward slashes", L"C:/" + tail, L"\\\\?\\C:\\" + tail},
+      {"relative", tail, L"\\\\?\\" + current + tail},
+      {"dot dot", L"C:\\skipped\\..\\" + tail, L"\\\\?\\C:\\" + tail},
+      {"network share", L"\\\\server\\share\\" + tail, L"\\\\?\\UNC\\server\\share\\" + tail},
+      {"already prefixed", L"\\\\?\\C:\\" + tail, L"\\\\?\\C:\\" + tail},
+      {"short absolute", L"C:\\cfg\\device.cfg", L"C:\\cfg\\device.cfg"},
+      {"short relative", L"device.cfg", L"device.cfg"},
+      {"short with dot dot", L"C:\\cfg\\..\\device.cfg", L"C:\\cfg\\..\\device.cfg"},
+      {"short network share", L"\\\\server\\share\\device.cfg", L"\\\\server\\share\\device.cfg"},
+      {"device", L"\\\\.\\COM1", L"\\\\.\\COM1"},
+      {"empty", L"", L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LongPathForm(c.path), c.expected) << c.name;
+}
+
+// UTF-8 in, the same wide path out, prefixed when long, as WidePath refuses
+// what is not UTF-8.
+TEST(LongPathForm, WideFilePathConvertsThenPrefixes) {
+  std::wstring wide;
+  ASSERT_TRUE(WideFilePath("C:\\cfg\\\xCE\xB1.cfg", wide));
+  EXPECT_EQ(wide, L"C:\\cfg\\\u03B1.cfg");
+  const std::wstring tail = LongTail();
+  ASSERT_TRUE(WideFilePath("C:\\" + std::string(tail.begin(), tail.end()), wide));
+  EXPECT_EQ(wide, L"\\\\?\\C:\\" + tail);
+  EXPECT_FALSE(WideFilePath("C:\\\xFF.cfg", wide));
+}
 
 }  // namespace

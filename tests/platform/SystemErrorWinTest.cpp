@@ -23,4 +23,10 @@ TEST(WindowsErrorText, IsTheSystemsSentenceWithoutItsEnding) {
   EXPECT_NE(SystemErrorText(ERROR_FILE_NOT_FOUND), SystemErrorText(ERROR_ACCESS_DENIED));
 }
 
+// A file another program holds without sharing it is refused by Windows'
+// rules, not by a fault here: the reason says who holds it.
+TEST(WindowsErrorText, SharingViolationNamesTheOtherProgram) {
+  EXPECT_NE(SystemErrorText(ERROR_SHARING_VIOLATION).find("another program has the file open"), std::string::npos);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/platform/FileLocks.h"
 #include "cfgcodec/platform/Paths.h"
 
 namespace cfgcodec {
@@ -68,6 +69,22 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
   if (!handle.valid())
     return RefusedInput(errno, [path](struct stat& st) { return ::stat(path, &st) == 0; });
   return AcceptInput(std::move(handle), file);
+}
+
+OpenInputResult OpenInputFileToRewrite(const char* path, InputFile& file) {
+  const OpenInputResult opened = OpenInputFile(path, file);
+  if (opened != OpenInputResult::Ok) return opened;
+  // A file with other hard links is rewritten in place, under the lock held
+  // exclusively: read meanwhile, it would be part one version, part another.
+  if (!platform::LockShared(file.handle.get())) {
+    const int error = errno;
+    if (!platform::LocksUnsupported(error)) {
+      file.handle.close();
+      errno = error;
+      return OpenInputResult::Unreadable;
+    }
+  }
+  return OpenInputResult::Ok;
 }
 
 bool InputRoot::Open(const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/platform/FileLocksWin.h"
 #include "cfgcodec/platform/FilesWin.h"
 #include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/platform/PathsWin.h"
@@ -59,7 +60,7 @@ bool IsLinkToAnotherName(HANDLE handle) {
 
 OpenInputResult OpenInputFile(const char* path, InputFile& file) {
   std::wstring wide;
-  if (!platform::WidePath(path, wide)) return OpenInputResult::Unreadable;
+  if (!platform::WideFilePath(path, wide)) return OpenInputResult::Unreadable;
   if (wide.empty()) {
     ::SetLastError(ERROR_FILE_NOT_FOUND);
     return OpenInputResult::Unreadable;
@@ -69,10 +70,22 @@ OpenInputResult OpenInputFile(const char* path, InputFile& file) {
   return AcceptInput(OpenForReading(wide), file);
 }
 
+OpenInputResult OpenInputFileToRewrite(const char* path, InputFile& file) {
+  std::wstring wide;
+  if (!platform::WideFilePath(path, wide)) return OpenInputResult::Unreadable;
+  const std::wstring full = wide.empty() || platform::IsDeviceName(wide) ? std::wstring() : platform::FullPath(wide);
+  // Opened only while no writer of ours is in the middle of replacing it,
+  // where the file may be briefly missing or half-moved (Wine's ReplaceFileW
+  // moves the old file away before the new one takes its name).
+  platform::WriterLock lock;
+  if (!full.empty() && !lock.Lock(full)) return OpenInputResult::Unreadable;
+  return OpenInputFile(path, file);
+}
+
 bool InputRoot::Open(const std::string& path) {
   path_ = path;
   std::wstring wide;
-  if (!platform::WidePath(path, wide)) return false;
+  if (!platform::WideFilePath(path, wide)) return false;
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -86,7 +99,7 @@ OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative
                                      InputFile& file) {
   const std::string path = platform::JoinPath(root.path(), relative);
   std::wstring wide;
-  if (!platform::WidePath(path, wide)) return OpenInputResult::Unreadable;
+  if (!platform::WideFilePath(path, wide)) return OpenInputResult::Unreadable;
   if (platform::IsDeviceName(wide)) return OpenInputResult::DeviceName;
   // Only the last part is checked here: the folders between are followed.
   const HANDLE handle = OpenForReading(wide, followLast ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
@@ -99,7 +112,7 @@ OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative
 
 std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t size) {
   std::wstring wide;
-  if (!platform::WidePath(path, wide) || wide.empty()) return -1;
+  if (!platform::WideFilePath(path, wide) || wide.empty()) return -1;
   // A device or a pipe could wait for its writer or the console: it reads as empty.
   if (platform::IsDeviceName(wide)) return 0;
   const HANDLE handle = OpenForReading(wide);

@@ -3,9 +3,12 @@
 // a process that dies part-way leaves nothing behind. At the commit it is
 // flushed, kept (the deletion cleared), closed and put in place: ReplaceFileW
 // over an existing file, which keeps that file's attributes and ACL, or
-// MoveFileExW where nothing stands yet. Either leaves the target as it was on
-// failure. Windows cannot replace a file that is still open, so whoever reads
-// the target as an input closes it before the commit.
+// MoveFileExW where nothing stands yet (which takes no name that is taken).
+// Either leaves the target as it was on failure. Windows cannot replace a
+// file that is still open, so whoever reads the target as an input closes it
+// before the commit, and writers of one file take turns under a mutex named
+// after its path (platform/FileLocksWin.h) from the look at the target to the
+// end of the replacement.
 //
 // The target and the temporary file are held as full paths (Wine's
 // ReplaceFileW fails on relative ones, and the current folder may change
@@ -15,8 +18,10 @@
 #include <string>
 #include <utility>
 
+#include "cfgcodec/file/ReplacePause.h"
 #include "cfgcodec/file/ReplacingFile.h"
 #include "cfgcodec/platform/FileLocks.h"
+#include "cfgcodec/platform/FileLocksWin.h"
 #include "cfgcodec/platform/FilesWin.h"
 #include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/platform/PathsWin.h"
@@ -27,18 +32,19 @@ namespace cfgcodec {
 
 namespace {
 
-// The absolute form of `path`; empty with the error set when there is none.
-std::wstring FullPath(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return {};
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length);  // the size needed, its terminating zero included
-  }
+// Whether the file at `path` may be deleted or renamed now: no other program
+// holds it open without sharing that. False with the error set.
+bool CanBeReplaced(const std::wstring& path) {
+  const HANDLE probe = ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(probe);
+  return true;
+}
+
+bool Replace(const std::wstring& target, const std::wstring& replacement, const wchar_t* backup) {
+  return ::ReplaceFileW(target.c_str(), replacement.c_str(), backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr) != 0;
 }
 
 bool SetDeleteOnClose(HANDLE handle, bool remove) {
@@ -69,7 +75,7 @@ void ReplacingFile::Discard() {
   handle_.close();
   existing_.close();
   std::wstring wide;
-  if (!tempPath_.empty() && !deletesItself && platform::WidePath(tempPath_, wide)) ::DeleteFileW(wide.c_str());
+  if (!tempPath_.empty() && !deletesItself && platform::WideFilePath(tempPath_, wide)) ::DeleteFileW(wide.c_str());
   tempPath_.clear();
 }
 
@@ -89,11 +95,12 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
     targetIsDevice_ = true;
     return Refuse(ERROR_INVALID_NAME);
   }
-  const std::wstring wide = FullPath(given);
-  if (wide.empty()) return Fail();
-  std::optional<std::string> full = platform::NarrowPath(wide);
+  const std::wstring fullWide = platform::FullPath(given);
+  if (fullWide.empty()) return Fail();
+  std::optional<std::string> full = platform::NarrowPath(fullWide);
   if (!full) return Fail();
   target_ = std::move(*full);
+  const std::wstring wide = platform::LongPathForm(fullWide);
 
   if (NameTooLong(wide)) return Refuse(ERROR_FILENAME_EXCED_RANGE);
 
@@ -127,7 +134,7 @@ bool ReplacingFile::CreateTemporary(const std::string& folder) {
   for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
     const std::string candidate = names.Next(folder);
     std::wstring wide;
-    if (!platform::WidePath(candidate, wide)) return Fail();
+    if (!platform::WideFilePath(candidate, wide)) return Fail();
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -190,8 +197,7 @@ bool ReplacingFile::ExpectIfInput(int inputFd) {
   return true;
 }
 
-// Without a lock (ReplaceFileW needs the target closed) the look at the target
-// comes just before the replacement: what lands between the two still wins.
+// Under the writers' lock: what it finds is what the replacement replaces.
 bool ReplacingFile::AsExpected() {
   if (!expected_) return true;
   platform::FileIdentity now;
@@ -202,38 +208,92 @@ bool ReplacingFile::AsExpected() {
   return Refuse(ERROR_INVALID_STATE);
 }
 
+// ReplaceFileW of `to` by `from` (both as WideFilePath gives them). Wine's
+// ReplaceFileW, given no backup name, copies the target's name into a buffer
+// of MAX_PATH to make a temporary name beside it: a longer path is cut short,
+// and the old file is moved into a folder higher up, or the call fails. So a
+// long target gets a backup name of ours beside it, which both take whole;
+// the old file there is removed once the new one is in place, and put back
+// if the new one could not be.
+bool ReplacingFile::ReplaceTarget(const std::wstring& to, const std::wstring& from) {
+  if (to.size() < MAX_PATH) return Replace(to, from, nullptr);
+  platform::TemporaryNames names;
+  std::wstring backup;
+  for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
+    if (!platform::WideFilePath(names.Next(std::string(platform::ParentFolder(target_))), backup)) return false;
+    if (::GetFileAttributesW(backup.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
+      break;
+    backup.clear();
+  }
+  if (backup.empty()) {
+    ::SetLastError(ERROR_FILE_EXISTS);
+    return false;
+  }
+  if (Replace(to, from, backup.c_str())) {
+    ::DeleteFileW(backup.c_str());
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  // The old file went to the backup name and the new one could not follow.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) ::MoveFileExW(backup.c_str(), to.c_str(), 0);
+  ::SetLastError(error);
+  return false;
+}
+
 bool ReplacingFile::CommitByRename() {
-  if (!FlushData() || !AsExpected()) return false;
+  if (!FlushData()) return false;
+  std::wstring from, to;
+  if (!platform::WideFilePath(tempPath_, from) || !platform::WideFilePath(target_, to)) return Fail();
+  // Writers of the file take turns from the look at the target to the end of
+  // the replacement, so none replaces what another put there unseen.
+  platform::WriterLock lock;
+  if (!lock.Lock(to)) return Fail();
+  if (!AsExpected()) return false;
   const HANDLE handle = platform::NativeHandle(handle_.get());
   // Kept from here on; a failure below removes it by name (Discard).
   if (!SetDeleteOnClose(handle, false)) return Fail();
   if (!handle_.close()) return Fail();
 
-  std::wstring from, to;
-  if (!platform::WidePath(tempPath_, from) || !platform::WidePath(target_, to)) return Fail();
   const bool privateCopy = finalMode_ == 0600;
   const DWORD attributes = ::GetFileAttributesW(to.c_str());
-  bool replaced = false;
+  if (!privateCopy) PauseBeforeReplacing();
   if (attributes != INVALID_FILE_ATTRIBUTES && !privateCopy) {
+    // A file another program holds open without sharing its deletion cannot
+    // be replaced (Windows' sharing rules). Asked first, so that it is said
+    // plainly and nothing is tried: Wine's ReplaceFileW would leave an empty
+    // rf*.tmp of its own beside it.
+    if (!CanBeReplaced(to)) return Fail();
     // Keeps the replaced file's attributes and ACL. Without a backup name it
     // either replaces the target or leaves it as it was.
-    replaced = ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                              nullptr) != 0;
-    // Removed meanwhile: there is nothing left to keep, so it is created.
-    if (!replaced && ::GetLastError() != ERROR_FILE_NOT_FOUND) return Fail();
-  }
-  if (!replaced) {
-    // A private copy takes the place of whatever file stands there, read-only
-    // or not; a failed move gives the old file its attribute back.
-    const bool unlocked = privateCopy && attributes != INVALID_FILE_ATTRIBUTES &&
-                          (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-                          ::SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != 0;
-    const DWORD through = flush_ ? DWORD{MOVEFILE_WRITE_THROUGH} : DWORD{0};
-    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | through)) {
-      const int error = LastSystemError();
-      if (unlocked) ::SetFileAttributesW(to.c_str(), attributes);
-      return Refuse(error);
+    if (ReplaceTarget(to, from)) {
+      tempPath_.clear();
+      return true;
     }
+    // Removed meanwhile (by another program: ours wait for the lock): there
+    // is nothing left to keep, so it is created below.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return Refuse(static_cast<int>(error));
+  }
+  const DWORD through = flush_ ? DWORD{MOVEFILE_WRITE_THROUGH} : DWORD{0};
+  if (!privateCopy) {
+    // Nothing stands at the name: the move takes it only while that holds,
+    // so a file another program put there meanwhile is never replaced.
+    if (!::MoveFileExW(from.c_str(), to.c_str(), through)) {
+      const DWORD error = ::GetLastError();
+      targetChanged_ = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+      return Refuse(static_cast<int>(error));
+    }
+    tempPath_.clear();
+    return true;
+  }
+  // A private copy takes the place of whatever file stands there, read-only
+  // or not; a failed move gives the old file its attribute back.
+  const bool unlocked = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+                        ::SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != 0;
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | through)) {
+    const int error = LastSystemError();
+    if (unlocked) ::SetFileAttributesW(to.c_str(), attributes);
+    return Refuse(error);
   }
   tempPath_.clear();
   return true;

@@ -81,14 +81,8 @@ CodecResult InputOpened(OpenInputResult opened) {
 CodecResult OpenCodecInput(const char* path, InputFile& input) { return InputOpened(OpenInputFile(path, input)); }
 
 CodecResult OpenCodecInputToRewrite(const char* path, InputFile& input, platform::FileIdentity& identity) {
-  if (const CodecResult r = OpenCodecInput(path, input); !r.ok()) return r;
+  if (const CodecResult r = InputOpened(OpenInputFileToRewrite(path, input)); !r.ok()) return r;
   const int fd = input.handle.get();
-  // A file with other hard links is rewritten in place, under the lock held
-  // exclusively: read meanwhile, it would be part one version, part another.
-  if (!platform::LockShared(fd)) {
-    const int error = LastSystemError();
-    if (!platform::LocksUnsupported(error)) return {CodecStatus::InputUnreadable, error};
-  }
   // The open measured the file before any rewrite it waited for.
   if (!platform::IdentityOf(fd, identity)) return {CodecStatus::InputUnreadable, LastSystemError()};
   input.size = identity.size;

@@ -8,7 +8,7 @@
 verbs_key='Software\Classes\SystemFileAssociations'
 verb_names=(cfgcodec.edit cfgcodec.check cfgcodec.encode cfgcodec.decode)
 verb_texts=("Edit settings" "Check" "Encode a copy" "Decode a copy")
-verb_arguments=("edit" "check" "encode --beside-suffix -encoded" "decode --beside-suffix -decoded")
+verb_arguments=("edit" "check" "encode --beside-suffix -encoded --refuse-encoded" "decode --beside-suffix -decoded")
 
 # expect_verbs ROOT DIR_W: every entry of .ini and .cfg in ROOT, with its menu
 # text and its command line running DIR_W's cfgcodecw.exe.
@@ -122,6 +122,20 @@ exercise_verbs() {
   run_verb "$root" .ini cfgcodec.encode "$files/plain.ini"
   expect_box "$said" 1 "$root Encode a copy over a taken name"
   cmp -s "$files/plain-encoded.ini" "$files/device.cfg" || fail "$root Encode a copy changed a taken name"
+  # Of a file already encoded, sound or damaged: a box that says what it is,
+  # and no copy.
+  cp "$files/device.cfg" "$files/damaged.cfg"
+  printf 'X' >>"$files/damaged.cfg"
+  local encoded
+  for encoded in device damaged; do
+    cli_says "$dir_w" "again-$encoded" encode --beside-suffix -encoded --refuse-encoded "$(unix_to_windows "$files/$encoded.cfg")"
+    [[ $said_code == 1 && $said == *"$encoded.cfg: already encoded, checksum "*"; not encoded again"* ]] ||
+      fail "cfgcodec.exe encoded $encoded.cfg again: $said"
+    run_verb "$root" .cfg cfgcodec.encode "$files/$encoded.cfg"
+    expect_box "$said" 1 "$root Encode a copy of an encoded $encoded.cfg"
+    [[ ! -e $files/$encoded-encoded.cfg ]] || fail "$root Encode a copy encoded $encoded.cfg again"
+  done
+  rm -f "$files/damaged.cfg"
 
   # Decode a copy.
   run_verb "$root" .cfg cfgcodec.decode "$files/device.cfg"

@@ -10,7 +10,8 @@
 #   box, and writes what cfgcodec.exe writes; one whose output name is taken
 #   says so in its box and leaves that file alone;
 # - with standard output redirected to a file it writes there, as
-#   cfgcodec.exe does, and shows no box.
+#   cfgcodec.exe does, and shows no box; so do 200 such runs, eight at a
+#   time, each to a file of its own.
 #
 # Usage: Windowless.sh SOURCE_DIR CFGCODECW_EXE CFGCODEC_EXE WINDOW_TEXT_EXE WINEPREFIX SCREENSHOT_DIR
 set -euo pipefail
@@ -102,6 +103,32 @@ cli_run both check "$files_w\\device.cfg" "$files_w\\plain.ini"
 [[ $cli_code == 1 ]] || fail "cfgcodec.exe check of a plain file: status $cli_code"
 cmp -s "$work/redirected.txt" "$work/both.txt" ||
   fail "redirected check wrote \"$(cat "$work/redirected.txt")\", cfgcodec.exe \"$(cat "$work/both.txt")\""
+not_visible "$box_title" || fail "a redirected run left a box"
+
+# --- many redirected runs at once: none loses what it wrote --------------------
+# 200 runs, eight at a time, each into a file of its own; every one must hold
+# what cfgcodec.exe printed (Wine's own notes about the drive aside).
+without_wine_notes() { grep -v '^wine: ' "$1" || true; }
+without_wine_notes "$work/both.txt" >"$work/expected.txt"
+mkdir "$work/many"
+for batch in $(seq 0 24); do
+  pids=()
+  for slot in $(seq 1 8); do
+    run=$((batch * 8 + slot))
+    (status=0
+     "$WINELOADER" "$app/cfgcodecw.exe" check "$files_w\\device.cfg" "$files_w\\plain.ini" \
+       </dev/null >"$work/many/$run.txt" 2>&1 || status=$?
+     echo "$status" >"$work/many/$run.status") &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+done
+lost=0
+for run in $(seq 1 200); do
+  [[ $(cat "$work/many/$run.status") == 1 ]] || fail "redirected run $run: exit code $(cat "$work/many/$run.status")"
+  without_wine_notes "$work/many/$run.txt" | cmp -s - "$work/expected.txt" || lost=$((lost + 1))
+done
+[[ $lost == 0 ]] || fail "$lost of 200 redirected runs did not write what cfgcodec.exe prints"
 not_visible "$box_title" || fail "a redirected run left a box"
 
 echo "windowless: 1 passed, 0 failed"

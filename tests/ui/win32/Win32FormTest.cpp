@@ -610,6 +610,34 @@ INSTANTIATE_TEST_SUITE_P(Places, Win32Drop,
                                            DropPlace{"Label2", false, kLabel2}),
                          CaseName<DropPlace>);
 
+// A file whose path is over 330 characters long, dropped on each panel: the
+// panel's action writes its output beside it, as for any other path.
+TEST_F(Win32Drop, LongPathsWorkInBothPanels) {
+  TempDir dir;
+  std::filesystem::path folder = dir.path();
+  for (int i = 0; i < 8; ++i) folder /= L"folder-" + std::to_wstring(i) + L"-" + std::wstring(31, L'x');
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path plain = folder / "board.ini";
+  ASSERT_GT(plain.wstring().size(), 330u);
+  WriteBytes(plain.string(), kPlainIni);
+
+  Drop(MiddleIn(m_form->Handle(), Control(kGroupBox1)), {plain.wstring()});
+  EXPECT_EQ(Text(m_form->Edit1), plain.wstring());
+  Click(m_form->btnEncoder);
+  EXPECT_TRUE(m_modals.messages.empty());
+  const std::filesystem::path encoded = folder / "ConfigEncoder.ini";
+  EXPECT_EQ(Text(m_form->Label1), L"Output File:\n" + encoded.wstring());
+  ASSERT_TRUE(std::filesystem::exists(encoded));
+
+  Drop(MiddleIn(m_form->Handle(), Control(kGroupBox2)), {encoded.wstring()});
+  EXPECT_EQ(Text(m_form->Edit2), encoded.wstring());
+  Click(m_form->btnDecoder);
+  EXPECT_TRUE(m_modals.messages.empty());
+  const std::filesystem::path decoded = folder / "ConfigDecoder.ini";
+  EXPECT_EQ(Text(m_form->Label2), L"Output File:\n" + decoded.wstring());
+  EXPECT_EQ(ReadBytes(decoded.string()), ReadBytes(plain.string()));
+}
+
 // Several files, a folder, a name that is no file, or a drop between the
 // panels leave both fields as they were, with no box.
 TEST_F(Win32Form, RefusedDropsChangeNothing) {

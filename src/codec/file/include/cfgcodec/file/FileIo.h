@@ -52,6 +52,16 @@ enum class OpenInputResult { Ok, Unreadable, NotRegularFile, SizeUnknown, Symbol
 // NUL, COM1, ... in any folder, with any extension) are not regular files.
 OpenInputResult OpenInputFile(const char* path, InputFile& file);
 
+// OpenInputFile for a file the caller will write back (set, unset, edit, the
+// merge driver): the read never meets the file in the middle of a rewrite by
+// another writer of ours. On POSIX the file's lock is taken shared and held
+// while the file stays open (a file with other hard links is rewritten in
+// place under it); on Windows the open waits for the writers' lock
+// (platform/FileLocksWin.h), which a replacement holds from its look at the
+// target to its end, and gives it up at once: a replaced file is a new one,
+// and the handle keeps the old.
+OpenInputResult OpenInputFileToRewrite(const char* path, InputFile& file);
+
 // A folder the user named for a walk, held open: the files found below it are
 // opened from it (OpenInputFileBeneath), so that whatever someone puts in the
 // place of the folders between after the walk cannot lead elsewhere. On

@@ -32,8 +32,9 @@
 // in-place encode) says what it read with Expect(); the commit then checks,
 // under the lock, that the target is still exactly that file and otherwise
 // changes nothing and reports targetChanged(), so that no change made in
-// between is overwritten unseen. (On Windows the check is made just before
-// the replacement, without a lock: ReplaceFileW needs the target closed.)
+// between is overwritten unseen. (On Windows, where ReplaceFileW needs the
+// target closed, the lock is a mutex named after the target's path, held
+// from that check to the end of the replacement: platform/FileLocksWin.h.)
 //
 // A private copy (the accessor's decoded file) is owner-only, never follows a
 // link and replaces whatever stands at its name.
@@ -131,6 +132,7 @@ class ReplacingFile {
   bool LockTarget();  // the lock of the file now at the name (POSIX)
   bool AsExpected();  // the target is what Expect() said
   bool CommitByRename();
+  bool ReplaceTarget(const std::wstring& to, const std::wstring& from);  // Windows
   bool CommitNew();  // links the new file under the name nobody used yet (POSIX)
   bool CommitInPlace();
   void Discard();

@@ -34,13 +34,13 @@ bool NameTaken(const std::string& path, std::error_code& error) {
 // or damaged, is a failure that says what it is, and nothing is written.
 // Encoded again it would pass `check` as sound and `show` would print the
 // first encoding's bytes. The input is read again from its start after.
-std::optional<CliFailure> AlreadyEncoded(InputFile& file, const std::string& input) {
-  const CheckOutcome outcome = CheckOpenedFile({}, file, input);
+std::optional<CliFailure> AlreadyEncoded(InputFile& file, const std::string& input, std::uint32_t key) {
+  const CheckOutcome outcome = CheckOpenedFile({}, file, input, key);
   if (outcome.failure) return outcome.failure;
   if (!platform::SeekFile(file.handle.get(), 0))
     return FileFailure({CodecStatus::InputUnreadable, platform::LastSystemError()}, input, input);
   if (!outcome.verdict || *outcome.verdict == CheckVerdict::NotEncoded) return std::nullopt;
-  return CliFailure{InputDisplayName(input), std::string("already ") + DescribeVerdict(*outcome.verdict) +
+  return CliFailure{InputDisplayName(input), std::string("already ") + DescribeOutcome(*outcome.verdict, false) +
                                                  "; not encoded again (decode it first to make a new copy)"};
 }
 
@@ -53,7 +53,7 @@ std::optional<CliFailure> WriteBeside(const BesideRequest& request, const std::s
   CodecResult r = OpenCodecInput(input.c_str(), file);
   if (!r.ok()) return FileFailure(r, input, output);
   if (request.direction == Direction::Encode && request.refuseEncoded) {
-    if (const auto failure = AlreadyEncoded(file, input)) return failure;
+    if (const auto failure = AlreadyEncoded(file, input, request.key)) return failure;
   }
   std::error_code error;
   if (NameTaken(output, error)) return CliFailure{OutputDisplayName(output), kNameTaken};

@@ -20,7 +20,7 @@ Workers::Workers(unsigned count, const ThreadStarter& start) {
   }
   for (unsigned i = 0; i < count; ++i) {
     std::jthread thread;
-    if (!start(i, thread, [this](std::stop_token stop) { Serve(stop); })) {
+    if (!start(i, thread, [this, i](std::stop_token) { Serve(i); })) {
       LetHalfGo();
       break;
     }
@@ -38,7 +38,12 @@ Workers::Workers(unsigned count, const ThreadStarter& start) {
 // stacks of ended threads for new ones, so letting one go frees less.
 void Workers::LetHalfGo() {
   const std::size_t keep = threads_.size() / 2;
-  while (threads_.size() > keep) threads_.pop_back();  // stops and joins it
+  {
+    std::lock_guard lock(mutex_);
+    kept_ = keep;
+  }
+  wake_.notify_all();
+  while (threads_.size() > keep) threads_.pop_back();  // joins it, now on its way out
 }
 
 Workers::~Workers() {
@@ -68,12 +73,13 @@ void Workers::Run(std::size_t count, const std::function<void(std::size_t)>& tas
   if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
 }
 
-void Workers::Serve(std::stop_token stop) {
+void Workers::Serve(std::size_t worker) {
   const ThreadWorkBuffers buffers;  // this worker's chunk buffers, for every file it does
   std::uint64_t seen = 0;
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (!wake_.wait(lock, stop, [&] { return stopping_ || round_ != seen; }) || stopping_) return;
+    wake_.wait(lock, [&] { return stopping_ || worker >= kept_ || round_ != seen; });
+    if (stopping_ || worker >= kept_) return;
     seen = round_;
     while (next_ < count_) {
       // A run of neighbouring indexes at a time: a batch's files come folder

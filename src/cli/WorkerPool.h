@@ -62,14 +62,18 @@ class Workers {
 
  private:
   static bool StartThread(unsigned index, std::jthread& thread, std::function<void(std::stop_token)> serve);
-  void Serve(std::stop_token stop);
+  // Worker number `worker`'s loop. It waits on a plain condition variable,
+  // not on its thread's stop token: under Wine, a worker let go just after it
+  // started sometimes never woke from a wait on the token (about once in 30
+  // runs of the pool's tests), and none did in 40 runs with this wait.
+  void Serve(std::size_t worker);
   void LetHalfGo();
 
   // The longest run of indexes a worker takes at once.
   static constexpr std::size_t kMostInARun = 64;
 
   std::mutex mutex_;
-  std::condition_variable_any wake_;
+  std::condition_variable wake_;
   std::condition_variable done_;
   const std::function<void(std::size_t)>* task_ = nullptr;
   std::size_t count_ = 0, next_ = 0, busy_ = 0;
@@ -77,6 +81,7 @@ class Workers {
   std::size_t threadCount_ = 1;  // set before the first round, read in rounds only
   std::exception_ptr thrown_;
   bool stopping_ = false;
+  std::size_t kept_ = SIZE_MAX;  // workers from this number on end (LetHalfGo)
   std::vector<std::jthread> threads_;  // last: joined before the rest goes
 };
 

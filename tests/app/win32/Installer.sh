@@ -23,7 +23,10 @@
 #   and leaves nothing in the temporary folder;
 # - for every user (`/S /AllUsers /D=C:\Tools\cfgcodec`): the same in HKLM and
 #   the all-users Start menu, the shortcut starting in the user's Documents,
-#   the context-menu entries in HKLM only; uninstalled the same way.
+#   the context-menu entries in HKLM only; uninstalled the same way;
+# - through the setup's pages: per user, the Finish page offers to start the
+#   window; for every user it does not (it would start elevated, in Program
+#   Files). Both are uninstalled as above.
 #
 # The registered commands run the uninstaller in place (`_?=FOLDER`), so that
 # their exit code is the uninstaller's own. A running program's file cannot
@@ -57,7 +60,7 @@ uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\cfgcodec'
 other_key='HKCU\Software\Classes\.cfg\OpenWithProgids'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-installer-XXXXXX")
-xvfb_pid="" app_pid="" uninstaller_pid="" tools_existed="" cfg_existed="" user_dir="" user_menu=""
+xvfb_pid="" app_pid="" uninstaller_pid="" setup_pid="" tools_existed="" cfg_existed="" user_dir="" user_menu=""
 all_dir=$WINEPREFIX/drive_c/Tools/cfgcodec
 all_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
 [[ -e $WINEPREFIX/drive_c/Tools ]] && tools_existed=yes
@@ -85,6 +88,7 @@ cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
   # The uninstaller is a child of the shell that ran its command line.
   [[ -n $uninstaller_pid ]] && { pkill -P "$uninstaller_pid"; kill "$uninstaller_pid"; } 2>/dev/null || true
+  [[ -n $setup_pid ]] && kill "$setup_pid" 2>/dev/null || true
   [[ -n $windowless_pid ]] && kill "$windowless_pid" 2>/dev/null || true
   if [[ $status -ne 0 ]]; then
     remove_installation
@@ -339,5 +343,70 @@ expect_verbs HKLM "$all_dir_w"
 verbs_gone HKCU || fail "an all-users install wrote context-menu entries in HKCU"
 exercise_verbs HKLM "$all_dir_w"
 uninstall HKLM "$all_dir_w" "$all_dir" "$all_menu"
+
+# --- Through the pages: the Finish page's offer to start the window ----------
+# setup_title: the title of the setup's window (its own pages end in a space).
+setup_title() {
+  local window
+  window=$(xdotool search --onlyvisible --name '^cfgcodec Setup ?$' 2>/dev/null | head -n1)
+  [[ -n $window ]] && xdotool getwindowname "$window"
+}
+# on_page BUTTON: the setup shows a page whose main button reads BUTTON.
+on_page() {
+  local title
+  title=$(setup_title) && text_is "$title" 1 "$1"
+}
+# through_pages BUTTON...: presses Return on each page, once its main button
+# reads the next BUTTON; waits for the last page without pressing.
+through_pages() {
+  while [[ $# -gt 1 ]]; do
+    wait_until 30 on_page "$1" || fail "the setup shows no page with \"$1\": $(tree "$(setup_title)")"
+    activate "$(setup_title)"
+    xdotool key Return
+    shift
+  done
+  wait_until 60 on_page "$1" || fail "the setup shows no page with \"$1\": $(tree "$(setup_title)")"
+}
+# finish_offers_window: the Finish page's "Run cfgcodec" box is shown.
+finish_offers_window() {
+  local shown
+  shown=$(field "$(setup_title)" 1203 7) || fail "no Run box on the Finish page: $(tree "$(setup_title)")"
+  [[ $shown == 1 ]]
+}
+# pages_install ARGS...: the setup run with its pages up to Finish.
+pages_install() {
+  program_w=$(unix_to_windows "$setup")
+  (exec "$WINELOADER" "$setup" "$@" </dev/null >"$work/setup.log" 2>&1) &
+  setup_pid=$!
+  through_pages "I &Agree" "&Next >" "&Install" "&Finish"
+}
+# pages_finish: Finish unticked, so that nothing starts, and the setup's end.
+pages_finish() {
+  local x y w h
+  if finish_offers_window; then
+    IFS=, read -r x y w h <<<"$(field "$(setup_title)" 1203 6)"
+    click "$(setup_title)" $((x + 8)) $((y + h / 2))
+  fi
+  activate "$(setup_title)"
+  xdotool key Return
+  status=0
+  wait_until 30 setup_ended || fail "the setup did not end after Finish"
+  wait "$setup_pid" || status=$?
+  setup_pid=""
+  [[ $status == 0 ]] || fail "the setup through its pages ended with $status: $(cat "$work/setup.log")"
+}
+setup_ended() { ! kill -0 "$setup_pid" 2>/dev/null; }
+
+if [[ -n $with_window ]]; then
+  pages_install
+  finish_offers_window || fail "per user, the Finish page does not offer to start the window"
+  pages_finish
+  uninstall HKCU "$user_dir_w" "$user_dir" "$user_menu"
+  pages_install /AllUsers "/D=$all_dir_w"
+  shot all-users-finish
+  ! finish_offers_window || fail "for every user, the Finish page offers to start the window elevated"
+  pages_finish
+  uninstall HKLM "$all_dir_w" "$all_dir" "$all_menu"
+fi
 
 echo "installer: 1 passed, 0 failed"

@@ -17,10 +17,12 @@
 #   UninstallString shows its confirmation page; the window started while
 #   the page shows, Uninstall gets the box asking for it to be closed, and
 #   Cancel ends it with exit code 2, having changed nothing. Closed again,
-#   the QuietUninstallString removes everything it made before it returns
-#   0, leaves another program's "Open with" entry alone and the files the
-#   user made in the folder (the window's default input and its output),
-#   and leaves nothing in the temporary folder;
+#   the UninstallString's Uninstall removes everything it made before the
+#   uninstaller ends with 0, leaves another program's "Open with" entry
+#   alone and the files the user made in the folder (the window's default
+#   input and its output), says so in a box naming the folder, and leaves
+#   nothing in the temporary folder; the QuietUninstallString likewise for
+#   the other installations below;
 # - for every user (`/S /AllUsers /D=C:\Tools\cfgcodec`): the same in HKLM and
 #   the all-users Start menu, the shortcut starting in the user's Documents,
 #   the context-menu entries in HKLM only; uninstalled the same way;
@@ -217,12 +219,29 @@ temporary_files() { ls -A "$user_temp"; }
 # files KEPT (the user's) are all that is left in the folder, but for the
 # uninstaller's own file if it waits for the next restart; after one, that
 # is gone too, and the temporary folder holds what it held before.
+# With uninstall_how=pages, the entry's UninstallString instead, through its
+# pages, ending on the box that names the folder keeping the user's files.
 uninstall() {
-  local root=$1 dir_w=$2 dir=$3 menu=$4 left wanted temporary
+  local root=$1 dir_w=$2 dir=$3 menu=$4 left wanted temporary status=0
   shift 4
   temporary=$(temporary_files)
-  run_registered "$root" QuietUninstallString "$work/uninstall.log" ||
-    fail "the uninstaller failed with status $?: $(cat "$work/uninstall.log")"
+  if [[ ${uninstall_how-} == pages ]]; then
+    start_uninstaller "$root" "$dir_w"
+    press_uninstall
+    wait_until 60 visible "$uninstaller_box" || fail "the uninstaller showed no box naming the files it kept"
+    wait_until 10 test -n "$(x_window "$uninstaller_box")" || fail "the box has no X window"
+    expect_text "$uninstaller_box" 65535 "cfgcodec is removed. The files you made stay in $dir_w." "the uninstaller's last box"
+    shot files-kept
+    activate "$uninstaller_box"
+    xdotool key Return
+    # Its last page, Completed, waits for Close.
+    wait_until 30 close_enabled || fail "no Close button: $(tree "$uninstaller_title")"
+    press_uninstall
+    uninstaller_wait || status=$?
+  else
+    run_registered "$root" QuietUninstallString "$work/uninstall.log" || status=$?
+  fi
+  [[ $status == 0 ]] || fail "the uninstaller failed with status $status: $(cat "$work/uninstall.log" 2>/dev/null)"
   entries_gone "$root" "$menu" || fail "the uninstaller returned with entries left behind"
   wanted=""
   [[ $# == 0 ]] || wanted=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
@@ -255,6 +274,36 @@ close_window() {
 uninstaller_title='cfgcodec Uninstall '
 uninstaller_box='cfgcodec Uninstall'
 uninstaller_ended() { ! kill -0 "$uninstaller_pid" 2>/dev/null; }
+# start_uninstaller ROOT DIR_W: the entry's UninstallString, up to its
+# confirmation page.
+start_uninstaller() {
+  program_w=$2\\Uninstall.exe
+  (run_registered "$1" UninstallString) &
+  uninstaller_pid=$!
+  wait_until 30 visible "$uninstaller_title" || fail "no confirmation page"
+  wait_until 10 test -n "$(x_window "$uninstaller_title")" || fail "the confirmation page has no X window"
+}
+# press_uninstall: a click on the page's main button (Uninstall, Close).
+press_uninstall() {
+  local rectangle x y w h
+  rectangle=$(field "$uninstaller_title" 1 6) || fail "no Uninstall button: $(tree "$uninstaller_title")"
+  IFS=, read -r x y w h <<<"$rectangle"
+  click "$uninstaller_title" $((x + w / 2)) $((y + h / 2))
+}
+# close_enabled: the last page's Close button is there and enabled.
+close_enabled() {
+  local style
+  text_is "$uninstaller_title" 1 "&Close" && style=$(field "$uninstaller_title" 1 5) &&
+    (( (style & 0x08000000) == 0 ))   # WS_DISABLED
+}
+# uninstaller_wait: the uninstaller's end; returns its exit code.
+uninstaller_wait() {
+  local code=0
+  wait_until 60 uninstaller_ended || fail "the uninstaller did not end"
+  wait "$uninstaller_pid" || code=$?
+  uninstaller_pid=""
+  return "$code"
+}
 
 # The context-menu entries' boxes and the window need a display.
 mkdir -p "$shots"
@@ -306,16 +355,10 @@ if [[ -n $with_window ]]; then
 
   # The window started while the confirmation page shows: Uninstall asks
   # for it to be closed, and Cancel changes nothing.
-  program_w=$user_dir_w\\Uninstall.exe
-  (run_registered HKCU UninstallString) &
-  uninstaller_pid=$!
-  wait_until 30 visible "$uninstaller_title" || fail "no confirmation page"
+  start_uninstaller HKCU "$user_dir_w"
   start_window
   program_w=$user_dir_w\\Uninstall.exe
-  wait_until 10 test -n "$(x_window "$uninstaller_title")" || fail "the confirmation page has no X window"
-  rectangle=$(field "$uninstaller_title" 1 6) || fail "no Uninstall button: $(tree "$uninstaller_title")"
-  IFS=, read -r x y w h <<<"$rectangle"
-  click "$uninstaller_title" $((x + w / 2)) $((y + h / 2))
+  press_uninstall
   wait_until 30 visible "$uninstaller_box" || fail "Uninstall with the window open showed no box"
   wait_until 10 test -n "$(x_window "$uninstaller_box")" || fail "the box has no X window"
   expect_text "$uninstaller_box" 65535 \
@@ -323,17 +366,20 @@ if [[ -n $with_window ]]; then
   shot running-at-uninstall
   activate "$uninstaller_box"
   xdotool key Escape
-  wait_until 30 uninstaller_ended || fail "the uninstaller did not end after Cancel"
   status=0
-  wait "$uninstaller_pid" || status=$?
-  uninstaller_pid=""
+  uninstaller_wait || status=$?
   [[ $status == 2 ]] || fail "the uninstaller cancelled with the window open ended with $status, not 2"
   [[ $(state) == "$before" ]] || fail "the uninstaller cancelled with the window open changed the installation"
   close_window
 fi
-# The user's own files stay: the window's default input and its output.
-uninstall HKCU "$user_dir_w" "$user_dir" "$user_menu" ${with_window:+MBBIOSConfig.ini ConfigEncoder.ini}
-rm -rf "$user_dir"
+if [[ -n $with_window ]]; then
+  # The user's own files stay: the window's default input and its output.
+  # Through the uninstaller's pages, which say where.
+  uninstall_how=pages uninstall HKCU "$user_dir_w" "$user_dir" "$user_menu" MBBIOSConfig.ini ConfigEncoder.ini
+  rm -rf "$user_dir"
+else
+  uninstall HKCU "$user_dir_w" "$user_dir" "$user_menu"
+fi
 
 # --- For every user, silently, into another folder ---------------------------
 wine_run "$setup" /S /AllUsers "/D=$all_dir_w" </dev/null >"$work/setup.log" 2>&1 ||

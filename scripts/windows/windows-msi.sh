@@ -96,6 +96,17 @@ scope_component() {
   </Component>
 XML
 }
+# scope_record ID ROOT: where the installation of one scope is, for the
+# package's RegistrySearch (cfgcodec.wxs) to find again.
+scope_record() {
+  cat <<XML
+  <Component Id="$1" Guid="*" Win64="yes">
+    <RegistryValue Root="$2" Key="Software\\cfgcodec" Name="InstallLocation" Type="string" Value="[INSTALLDIR]" KeyPath="yes"/>
+  </Component>
+XML
+}
+scope_record ScopePerUser HKCU >>"$files"
+scope_record ScopePerMachine HKLM >>"$files"
 if [ -n "$window" ]; then
   # Per user the window starts in its install folder, where its helpers
   # write; for everyone in no folder of the package's choosing, as Program
@@ -133,6 +144,8 @@ echo '</Include>' >>"$files"
   echo '<Include>'
   echo '  <Feature Id="Main" Level="1">'
   echo '    <ComponentRef Id="Programs"/>'
+  echo '    <ComponentRef Id="ScopePerUser"/>'
+  echo '    <ComponentRef Id="ScopePerMachine"/>'
   if [ -n "$window" ]; then
     echo '    <ComponentRef Id="PerUser"/>'
     echo '    <ComponentRef Id="PerMachine"/>'
@@ -154,6 +167,8 @@ condition() {
   msibuild "$stage/package.msi" -q "UPDATE \`Component\` SET \`Condition\` = '$2' WHERE \`Component\` = '$1'" ||
     { echo "windows-msi: msibuild could not set the condition of $1" >&2; exit 1; }
 }
+condition ScopePerUser 'NOT ALLUSERS'
+condition ScopePerMachine ALLUSERS
 if [ -n "$window" ]; then
   condition PerUser 'NOT ALLUSERS'
   condition PerMachine ALLUSERS
@@ -162,6 +177,13 @@ if [ -n "$windowless" ]; then
   condition VerbsPerUser 'NOT ALLUSERS'
   condition VerbsPerMachine ALLUSERS
 fi
+
+# wixl places the older version's removal after InstallFinalize as soon as
+# custom actions carry sequence numbers; it belongs right after
+# InstallValidate, so that an upgrade removes the old files before it
+# writes the new ones.
+msibuild "$stage/package.msi" -q "UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 1401 WHERE \`Action\` = 'RemoveExistingProducts'" ||
+  { echo "windows-msi: msibuild could not place RemoveExistingProducts" >&2; exit 1; }
 
 mkdir -p "$(dirname "$output")"
 cp "$stage/package.msi" "$output.part"

@@ -5,17 +5,24 @@
 #
 # - what windows-msi.sh refuses: a version that is not x.y.z numbers, a file
 #   name it would have to quote; neither leaves an output behind;
+# - the summary information says that installing needs no elevation;
 # - per user (no ALLUSERS): the lower version, then the build's over it. One
 #   copy in %LOCALAPPDATA%\Programs\cfgcodec holding exactly the zip's files,
-#   one uninstall entry (the build's), the Start-menu shortcut starting the
-#   window in the install folder, "Open with" entries and the context-menu
-#   entries in HKCU only, each entry run from its registered command line on
-#   real files with the boxes and files it leaves (Verbs.sh); the
-#   installed cfgcodec.exe works; the lower version again is refused and
-#   changes nothing. The entry's UninstallString, run with /qn,
-#   leaves no file, registry entry or shortcut;
-# - for every user (ALLUSERS=1): the same in Program Files, HKLM and the
-#   all-users Start menu; removed the same way.
+#   one uninstall entry (the build's, with its InstallLocation), the
+#   Start-menu shortcut starting the window in the install folder, "Open
+#   with" entries and the context-menu entries in HKCU only, each entry run
+#   from its registered command line on real files with the boxes and files
+#   it leaves (Verbs.sh); the installed cfgcodec.exe works; the lower version
+#   again is refused and changes nothing, and so is the build's with
+#   ALLUSERS=1 (a second copy for everyone);
+# - for every user: the lower version with ALLUSERS=1; the build's without
+#   it is refused and changes nothing; with it, it replaces the lower one in
+#   place, and the same is checked in Program Files, HKLM and the all-users
+#   Start menu;
+# - in both scopes, each of the usual removal commands, run with /qn and
+#   without ALLUSERS, leaves no file, registry entry or shortcut: `msiexec /x
+#   PACKAGE.msi`, `msiexec /x {product code}` and the entry's UninstallString
+#   as it is registered.
 #
 # Wine's msiexec keeps every uninstall entry in HKLM, per-user installs too,
 # so the entry is looked for in both roots.
@@ -47,6 +54,8 @@ all_dir=$WINEPREFIX/drive_c/Program\ Files/cfgcodec
 all_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
 work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-msi-XXXXXX")
 user_dir="" user_menu="" xvfb_pid=""
+# Where the package remembers an installation of each scope.
+scope_key='Software\cfgcodec'
 
 msi_w() { unix_to_windows "$work/$1"; }
 # Whatever happens, leave the prefix without an installation of ours.
@@ -58,6 +67,8 @@ remove_installation() {
   done
   [[ -n $user_dir ]] && rm -rf "$user_dir" "$user_menu/cfgcodec.lnk"
   rm -rf "$all_dir" "$all_menu/cfgcodec.lnk"
+  wine_run reg delete "HKCU\\$scope_key" /f </dev/null >/dev/null 2>&1
+  wine_run reg delete "HKLM\\$scope_key" /f </dev/null >/dev/null 2>&1
   remove_verbs HKCU
   remove_verbs HKLM
   return 0
@@ -92,7 +103,8 @@ user_dir=$(to_unix "$user_dir_w")
 user_menu=$(to_unix "$(windows_variable APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs")
 [[ -n $user_dir && -n $user_menu ]] || fail "cannot find the user's folders in the prefix"
 # A run that was killed may have left its installation behind.
-if [[ -e $user_dir || -e $all_dir || -n $(entries) ]] || ! verbs_gone HKCU || ! verbs_gone HKLM; then
+if [[ -e $user_dir || -e $all_dir || -n $(entries) ]] || ! verbs_gone HKCU || ! verbs_gone HKLM ||
+  key_exists "HKCU\\$scope_key" || key_exists "HKLM\\$scope_key"; then
   echo "note: removing an installation left by an earlier run"
   for key in $(entries | sed -n 's/.*\\\({[0-9A-F-]*}\)$/\1/p'); do
     wine_run msiexec /x "$key" /qn </dev/null >/dev/null 2>&1 || true
@@ -108,6 +120,11 @@ sh "$source_dir/scripts/windows/windows-msi.sh" "$zipped" "$work/old.msi" 0.9.0 
 new_code=$(product_code new.msi) old_code=$(product_code old.msi)
 [[ $new_code =~ ^\{[0-9A-F-]{36}\}$ && $new_code != "$old_code" ]] ||
   fail "product codes \"$new_code\" and \"$old_code\": not two distinct codes"
+
+# Bit 8 of the word count: elevated privileges are not required, so that a
+# standard user's msiexec installs per user without asking for them.
+word_count=$(msiinfo suminfo "$work/new.msi" | sed -n 's/^Source: \([0-9]*\) .*/\1/p')
+[[ -n $word_count ]] && ((word_count & 8)) || fail "the word count is \"$word_count\": it asks for elevation"
 
 # What the package builder refuses, and leaves no output for.
 mkdir "$work/odd"
@@ -157,6 +174,7 @@ expect_installed() {
   expect_value "$key" Publisher "REG_SZ cfgcodec developers"
   expect_value "$key" NoModify "REG_DWORD 0x1"
   expect_value "$key" NoRepair "REG_DWORD 0x1"
+  expect_value "$key" InstallLocation "REG_SZ $dir_w\\"
   uninstall_command=$(reg_value "$key" UninstallString) || fail "no UninstallString"
 
   shown=$(wine_run "$dir_w\\cfgcodec.exe" --version </dev/null 2>"$work/run.log" | tr -d '\r') ||
@@ -174,18 +192,42 @@ expect_installed() {
 # gone ROOT DIR MENU: nothing of the installation is left.
 gone() {
   [[ ! -e $2 && ! -e $3/cfgcodec.lnk && -z $(entries) ]] && ! key_exists "$1\\$progid_key" &&
+    ! key_exists "$1\\$scope_key" &&
     ! key_exists "$1\\$application_key" && ! reg_value "$1\\Software\\Classes\\.ini\\OpenWithProgids" "$progid" &&
     ! reg_value "$1\\Software\\Classes\\.cfg\\OpenWithProgids" "$progid" && verbs_gone "$1"
 }
-# uninstall ROOT DIR MENU: runs the entry's UninstallString (msiexec /X{code})
-# silently and checks that everything is gone.
+# uninstall HOW ROOT DIR MENU: removes the installation silently, without
+# saying which scope it is in, and checks that everything is gone. HOW is
+# package (msiexec /x PACKAGE.msi), code (msiexec /x {product code}) or entry
+# (the entry's UninstallString, MsiExec.exe /X{code}, as registered).
 uninstall() {
-  local command=${uninstall_command#* }
-  [[ $command =~ ^MsiExec\.exe\ /X(\{[0-9A-F-]+\})$ ]] || fail "UninstallString \"$command\" is not msiexec /X{code}"
-  wine_run msiexec /x "${BASH_REMATCH[1]}" /qn </dev/null >"$work/uninstall.log" 2>&1 ||
-    fail "msiexec /x failed with status $?: $(cat "$work/uninstall.log")"
-  wait_until 30 gone "$1" "$2" "$3" ||
-    fail "after uninstalling, left behind: $(ls -A "$2" 2>&1 | tr '\n' ' ') $(entries)"
+  local command
+  case $1 in
+    package) command=(msiexec /x "$(msi_w new.msi)") ;;
+    code) command=(msiexec /x "$new_code") ;;
+    entry)
+      command=$(reg_value "$(entries | sed 's/^HKEY_LOCAL_MACHINE/HKLM/; s/^HKEY_CURRENT_USER/HKCU/')" UninstallString) ||
+        fail "no UninstallString"
+      command=${command#* }
+      [[ $command =~ ^MsiExec\.exe\ /X\{[0-9A-F-]+\}$ ]] || fail "UninstallString \"$command\" is not MsiExec.exe /X{code}"
+      read -ra command <<<"$command" ;;
+  esac
+  wine_run "${command[@]}" /qn </dev/null >"$work/uninstall.log" 2>&1 ||
+    fail "${command[*]} /qn failed with status $?: $(cat "$work/uninstall.log")"
+  wait_until 30 gone "$2" "$3" "$4" ||
+    fail "after ${command[*]} /qn, left behind: $(ls -A "$3" 2>&1 | tr '\n' ' ') $(entries)" \
+      "$(key_exists "$2\\$progid_key" && echo "$2's file type")" "$(key_exists "$2\\$scope_key" && echo "$2\\$scope_key")"
+}
+# refused PACKAGE ARGS...: msiexec /i PACKAGE ARGS /qn fails and changes
+# nothing of the installation in DIR ($state_dir).
+installation_state() { (cd "$state_dir" && sha256sum -- * && stat -c '%n %Y' -- *); entries; }
+refused() {
+  local before status=0
+  before=$(installation_state)
+  wine_run msiexec /i "$(msi_w "$1")" "${@:2}" /qn </dev/null >"$work/install.log" 2>&1 || status=$?
+  [[ $status != 0 ]] || fail "msiexec /i $1 ${*:2} was not refused"
+  [[ $(installation_state) == "$before" ]] || fail "the refused msiexec /i $1 ${*:2} changed the installation"
+  [[ ! -e $other_dir ]] || fail "the refused msiexec /i $1 ${*:2} made a copy in $other_dir"
 }
 install() {
   wine_run msiexec /i "$(msi_w "$1")" "${@:2}" /qn </dev/null >"$work/install.log" 2>&1 ||
@@ -206,21 +248,30 @@ expect_installed HKCU "$user_dir_w" "$user_dir" "$user_menu" "$user_dir_w\\"
 expect_verbs HKCU "$user_dir_w"
 verbs_gone HKLM || fail "a per-user install wrote context-menu entries in HKLM"
 exercise_verbs HKCU "$user_dir_w"
-# The lower version over it is refused and changes nothing.
-before=$( (cd "$user_dir" && sha256sum -- * && stat -c '%n %Y' -- *); entries)
-status=0
-wine_run msiexec /i "$(msi_w old.msi)" /qn </dev/null >"$work/install.log" 2>&1 || status=$?
-[[ $status != 0 ]] || fail "the lower version installed over the build's"
-[[ $( (cd "$user_dir" && sha256sum -- * && stat -c '%n %Y' -- *); entries) == "$before" ]] ||
-  fail "the refused lower version changed the installation"
-uninstall HKCU "$user_dir" "$user_menu"
+# The lower version over it is refused and changes nothing; so is a second
+# copy for everyone.
+state_dir=$user_dir other_dir=$all_dir
+refused old.msi
+refused new.msi ALLUSERS=1
+for how in package code entry; do
+  [[ $how == package ]] || install new.msi
+  uninstall "$how" HKCU "$user_dir" "$user_menu"
+done
 
-# --- For every user -------------------------------------------------------------
+# --- For every user: the lower version, then the build's over it --------------
+install old.msi ALLUSERS=1
+[[ -f $all_dir/cfgcodec.exe ]] || fail "the lower version did not install into $all_dir"
+# Without ALLUSERS=1 the build's would be a second copy, per user.
+state_dir=$all_dir other_dir=$user_dir
+refused new.msi
 install new.msi ALLUSERS=1
 expect_installed HKLM "$all_dir_w" "$all_dir" "$all_menu" ""
 expect_verbs HKLM "$all_dir_w"
 verbs_gone HKCU || fail "an all-users install wrote context-menu entries in HKCU"
 exercise_verbs HKLM "$all_dir_w"
-uninstall HKLM "$all_dir" "$all_menu"
+for how in package code entry; do
+  [[ $how == package ]] || install new.msi ALLUSERS=1
+  uninstall "$how" HKLM "$all_dir" "$all_menu"
+done
 
 echo "msi: 1 passed, 0 failed"

@@ -109,7 +109,8 @@ wine_run "$work/signed-setup.exe" /S </dev/null >"$work/setup.log" 2>&1 || fail 
 verify "$user_dir/Uninstall.exe" || fail "the uninstaller does not verify: $(cat "$work/verify.log")"
 wine_run "$user_dir_w\\Uninstall.exe" /S "_?=$user_dir_w" </dev/null >"$work/uninstall.log" 2>&1 ||
   fail "the signed uninstaller failed: $(cat "$work/uninstall.log")"
-rm -f "$user_dir/Uninstall.exe"   # run in place, it leaves itself
+# Run in place under Wine, it leaves its own file for the next restart.
+rm -f "$user_dir/Uninstall.exe"
 rmdir "$user_dir" || fail "the uninstaller left $(ls -A "$user_dir")"
 
 # The signed MSI installs and uninstalls.

@@ -67,7 +67,7 @@ bool PlainlyNotEncoded(const std::string& path) {
 
 class Batch {
  public:
-  Batch(const BatchRequest& request, std::vector<Job>& jobs, const std::vector<InputRoot>& roots,
+  Batch(const BatchRequest& request, const JobList& jobs, const std::vector<InputRoot>& roots,
         Reporter& reporter)
       : request_(request), jobs_(jobs), roots_(roots), reporter_(reporter) {}
 
@@ -265,7 +265,7 @@ class Batch {
   }
 
   const BatchRequest& request_;
-  std::vector<Job>& jobs_;
+  const JobList& jobs_;
   const std::vector<InputRoot>& roots_;
   Reporter& reporter_;
   std::atomic<std::size_t> done_{0};

@@ -48,9 +48,12 @@ int RunCheck(const CheckRequest& request, const CliStreams& streams) {
   Reporter reporter(streams.err);
   Collector collector(walk, reporter);
   collector.CollectInputs();
-  for (const Job& job : collector.jobs())
+  const JobList& jobs = collector.jobs();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job job = jobs[i];
     sound = Report(job.input, CheckJob(job, collector.roots(), request.followLinks, streams), request.json,
                    streams) && sound;
+  }
   return sound && !reporter.failed() ? kExitSuccess : kExitFailure;
 }
 

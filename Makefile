@@ -21,6 +21,9 @@ BENCH_BUILD   ?= build-bench
 # new output file).
 BENCH_BASELINE   ?= b209d0f
 BENCH_BASE_BUILD ?= build-bench-base
+# bench/many.sh runs once more with its scratch folder here (a tmpfs), and
+# not when it is empty. bench/million.sh skips itself with MILLION=0.
+BENCH_TMPFS ?= /dev/shm
 PACKAGE_BUILD ?= build-package
 # For `make install`: the prefix (default: the one the build was configured
 # with, /usr/local) and a staging root.
@@ -249,8 +252,9 @@ fuzz: fuzz-build
 
 # CRC-32 and scramble micro-benchmarks (Google Benchmark, against zlib and
 # libdeflate), then whole 1 GiB files against dd and cp and batches of small
-# files against cp -r (bench/files.sh, which runs bench/many.sh), in a build
-# folder of their own. Figures and method: bench/README.md.
+# files against cp -r (bench/files.sh, which runs bench/many.sh; many.sh once
+# more on a tmpfs, BENCH_TMPFS), a million files (bench/million.sh), in a
+# build folder of their own. Figures and method: bench/README.md.
 bench-build: deps
 	$(call configure-once,$(BENCH_BUILD),bench,,$(value CMAKE_ARGS))
 	$(call cmake-build,$(BENCH_BUILD),bench) -j $(JOBS)
@@ -263,7 +267,13 @@ bench: bench-build
 	  base=$$(bash bench/baseline.sh $(call quote,$(BENCH_BASELINE)) $(call quote,$(BENCH_BASE_BUILD)) $(JOBS)) || exit 1; \
 	fi; \
 	echo "BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD)"; \
-	BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD)
+	BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD) || exit 1; \
+	if [ -n $(call quote,$(BENCH_TMPFS)) ]; then \
+	  echo TMPDIR=$(call quote,$(BENCH_TMPFS))" BASE_CLI=$$base bash bench/many.sh $(BENCH_BUILD)"; \
+	  TMPDIR=$(call quote,$(BENCH_TMPFS)) BASE_CLI=$$base bash bench/many.sh $(BENCH_BUILD) || exit 1; \
+	fi; \
+	echo "BASE_CLI=$$base bash bench/million.sh $(BENCH_BUILD)"; \
+	BASE_CLI=$$base bash bench/million.sh $(BENCH_BUILD)
 	bash bench/settings.sh $(BENCH_BUILD)
 
 # The plain run comes last so CTest's summary of it closes the output.

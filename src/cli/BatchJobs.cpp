@@ -29,9 +29,10 @@ std::string_view JobList::Keep(std::string_view text) {
 }
 
 void JobList::Add(std::string_view input, std::uint32_t relAt, std::uint32_t root, bool link) {
-  // Split where the file's own name starts, or where its relative path does
-  // if that is later (a relative path is never shorter than the name).
-  const std::size_t split = std::max<std::size_t>(platform::FolderPart(input).size(), std::min<std::size_t>(relAt, input.size()));
+  // Split where the file's own name starts, or later where its relative path
+  // starts inside the name, so that a folder part always holds that start.
+  const std::size_t split =
+      std::max<std::size_t>(platform::FolderPart(input).size(), std::min<std::size_t>(relAt, input.size()));
   const std::string_view prefix = input.substr(0, split);
   if (folders_.empty() || folders_.back().prefix != prefix || folders_.back().relAt != relAt ||
       folders_.back().root != root)
@@ -46,8 +47,9 @@ Job JobList::operator[](std::size_t i) const {
   const Folder& folder = folders_[file.folderAndLink >> 1];
   Job job{{}, {}, folder.root, folder.relAt, (file.folderAndLink & 1) != 0};
   job.input.reserve(folder.prefix.size() + file.size);
-  job.input.append(folder.prefix).append(file.name, file.size);
-  job.output = outputDir_ ? platform::JoinPath(*outputDir_, std::string_view(job.input).substr(job.relAt)) : job.input;
+  job.input.append(folder.prefix).append(std::string_view(file.name, file.size));
+  job.output =
+      outputDir_ ? platform::JoinPath(*outputDir_, std::string_view(job.input).substr(job.relAt)) : job.input;
   return job;
 }
 

@@ -21,6 +21,9 @@ BENCH_BUILD   ?= build-bench
 # new output file).
 BENCH_BASELINE   ?= b209d0f
 BENCH_BASE_BUILD ?= build-bench-base
+# bench/many.sh runs once more with its scratch folder here (a tmpfs), and
+# not when it is empty. bench/million.sh skips itself with MILLION=0.
+BENCH_TMPFS ?= /dev/shm
 PACKAGE_BUILD ?= build-package
 # ON builds the tests in $(PACKAGE_BUILD) too, as `make test` does to run the
 # plain suite on the package's own programs (test-package-suite).
@@ -265,8 +268,9 @@ fuzz: fuzz-build
 
 # CRC-32 and scramble micro-benchmarks (Google Benchmark, against zlib and
 # libdeflate), then whole 1 GiB files against dd and cp and batches of small
-# files against cp -r (bench/files.sh, which runs bench/many.sh), in a build
-# folder of their own. Figures and method: bench/README.md.
+# files against cp -r (bench/files.sh, which runs bench/many.sh; many.sh once
+# more on a tmpfs, BENCH_TMPFS), a million files (bench/million.sh), in a
+# build folder of their own. Figures and method: bench/README.md.
 bench-build: deps
 	$(call configure-once,$(BENCH_BUILD),bench,,$(value CMAKE_ARGS))
 	$(call cmake-build,$(BENCH_BUILD),bench) -j $(JOBS)
@@ -279,7 +283,13 @@ bench: bench-build
 	  base=$$(bash bench/baseline.sh $(call quote,$(BENCH_BASELINE)) $(call quote,$(BENCH_BASE_BUILD)) $(JOBS)) || exit 1; \
 	fi; \
 	echo "BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD)"; \
-	BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD)
+	BASE_CLI=$$base bash bench/files.sh $(BENCH_BUILD) || exit 1; \
+	if [ -n $(call quote,$(BENCH_TMPFS)) ]; then \
+	  echo TMPDIR=$(call quote,$(BENCH_TMPFS))" BASE_CLI=$$base bash bench/many.sh $(BENCH_BUILD)"; \
+	  TMPDIR=$(call quote,$(BENCH_TMPFS)) BASE_CLI=$$base bash bench/many.sh $(BENCH_BUILD) || exit 1; \
+	fi; \
+	echo "BASE_CLI=$$base bash bench/million.sh $(BENCH_BUILD)"; \
+	BASE_CLI=$$base bash bench/million.sh $(BENCH_BUILD)
 	bash bench/settings.sh $(BENCH_BUILD)
 	bash bench/merge.sh $(BENCH_BUILD)
 

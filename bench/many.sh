@@ -167,7 +167,8 @@ loop_row() {  # set, files, work, batch command
 }
 
 echo
-echo "$(date -u +%Y-%m-%d) $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
+echo "$(date -u +%Y-%m-%d) $(nproc --all) CPUs ($(nproc) for this run), $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
+echo "$(df --output=fstype . | tail -n 1) under ${TMPDIR:-/tmp}"
 echo "4 KiB files, page cache warm; medians of $((rounds * runs)) runs per command, kernel time their mean"
 [[ -n $base_cli ]] && echo "today: $base_cli"
 echo

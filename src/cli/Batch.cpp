@@ -67,7 +67,7 @@ bool PlainlyNotEncoded(const std::string& path) {
 
 class Batch {
  public:
-  Batch(const BatchRequest& request, std::vector<Job>& jobs, const std::vector<InputRoot>& roots,
+  Batch(const BatchRequest& request, const JobList& jobs, const std::vector<InputRoot>& roots,
         Reporter& reporter)
       : request_(request), jobs_(jobs), roots_(roots), reporter_(reporter) {}
 
@@ -84,6 +84,12 @@ class Batch {
     workers = static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, (limit - kReserve) / 8));
     const std::size_t groupSize =
         std::clamp<std::size_t>((limit - kReserve - 4 * std::size_t{workers}) / 2, 1, kMaxGroup);
+    // The table grows now, while this is the only thread: grown later, under
+    // the workers, each doubling waits for the kernel's grace period (10 ms
+    // and more on a machine of many processors, three times in a group of
+    // a thousand files).
+    platform::ReserveDescriptors(roots_.size() + kReserve + 4 * std::size_t{workers} +
+                                 2 * std::min(groupSize, jobs_.size()));
 
     // Threads the system will not start are done without (WorkerPool.h): no
     // progress line, fewer workers, or none, and then this thread does the
@@ -259,7 +265,7 @@ class Batch {
   }
 
   const BatchRequest& request_;
-  std::vector<Job>& jobs_;
+  const JobList& jobs_;
   const std::vector<InputRoot>& roots_;
   Reporter& reporter_;
   std::atomic<std::size_t> done_{0};

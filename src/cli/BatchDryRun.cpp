@@ -68,7 +68,9 @@ int RunDryRun(const BatchRequest& request, std::ostream& out, std::ostream& err)
     err << collector.refusal() << std::flush;
     return kExitUsage;
   }
-  for (const Job& job : collector.jobs()) {
+  const JobList& jobs = collector.jobs();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job job = jobs[i];
     InputFile input;
     CodecResult r = OpenJobInput(request, job, collector.roots(), input);
     const Decision decision = r.ok() ? Decide(request, input, r) : Decision::Failed;

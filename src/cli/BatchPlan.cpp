@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -44,7 +45,7 @@ bool Inside(const std::string& inner, const std::string& outer) {
 }  // namespace
 
 Collector::Collector(const BatchRequest& request, Reporter& reporter)
-    : request_(request), reporter_(reporter), excludes_(request.excludes) {
+    : request_(request), reporter_(reporter), jobs_(request.outputDir), excludes_(request.excludes) {
   if (request.outputDir) dirKey_ = KeyOf(*request.outputDir);
 }
 
@@ -92,8 +93,7 @@ void Collector::CollectInputs() {
 }
 
 void Collector::Add(const std::string& input, const std::string& relative, std::uint32_t root, bool link) {
-  jobs_.push_back({input, request_.outputDir ? platform::JoinPath(*request_.outputDir, relative) : input, root,
-                   static_cast<std::uint32_t>(input.size() - relative.size()), link});
+  jobs_.Add(input, static_cast<std::uint32_t>(input.size() - relative.size()), root, link);
 }
 
 std::string Collector::InputKey(const Job& job) const {
@@ -120,20 +120,32 @@ fs::file_type ListedType(const fs::directory_entry& entry, std::error_code& erro
 }  // namespace
 
 void Collector::Walk(const std::string& folder, const std::string& relative, std::uint32_t root) {
+  // The names one after another in one string, not a string each: a folder
+  // of a million files costs little more than its names while it is sorted.
+  struct Entry {
+    std::size_t at;
+    std::size_t size;
+    fs::file_type type;
+  };
   std::error_code error;
-  std::vector<std::pair<std::string, fs::file_type>> entries;
+  std::string names;
+  std::vector<Entry> entries;
   fs::directory_iterator it(PathFromNarrow(folder), error), end;
-  for (; !error && it != end; it.increment(error))
-    entries.emplace_back(NarrowFromPath(it->path().filename()), ListedType(*it, error));
+  for (; !error && it != end; it.increment(error)) {
+    const std::string name = NarrowFromPath(it->path().filename());
+    entries.push_back({names.size(), name.size(), ListedType(*it, error)});
+    names += name;
+  }
   if (error) {
     reporter_.Failure({folder, "cannot read the folder: " + error.message()});
     return;
   }
-  std::sort(entries.begin(), entries.end());
-  for (const auto& [name, type] : entries) {
-    const std::string rel = platform::JoinPath(relative, name);
+  const auto nameOf = [&names](const Entry& entry) { return std::string_view(names).substr(entry.at, entry.size); };
+  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return nameOf(a) < nameOf(b); });
+  for (const Entry& entry : entries) {
+    const std::string rel = platform::JoinPath(relative, nameOf(entry));
     // An excluded folder is not walked at all.
-    if (!excludes_.Excludes(rel)) AddFound(platform::JoinPath(folder, name), rel, type, root);
+    if (!excludes_.Excludes(rel)) AddFound(platform::JoinPath(folder, nameOf(entry)), rel, entry.type, root);
   }
 }
 
@@ -207,33 +219,91 @@ std::uint32_t Collector::WorkingFolderRoot() {
   return workingRoot_;
 }
 
-// Only hashes of the names are kept; a hash met twice is confirmed on the
-// names themselves.
+namespace {
+
+std::uint64_t HashOf(const std::string& key) { return std::hash<std::string_view>()(key); }
+
+// The number of times `hash` is in the sorted `hashes`, from `at` on; `at`
+// moves past them.
+std::size_t CountFrom(const std::vector<std::uint64_t>& hashes, std::size_t& at, std::uint64_t hash) {
+  while (at < hashes.size() && hashes[at] < hash) ++at;
+  const std::size_t first = at;
+  while (at < hashes.size() && hashes[at] == hash) ++at;
+  return at - first;
+}
+
+}  // namespace
+
+// Only a 64-bit hash of each input's and output's name is kept, sorted, so
+// that a million files cost 16 bytes each here rather than a name. The
+// hashes that may clash (an output met twice, or as another file's input)
+// are then looked at again on the names themselves: usually none.
 bool Collector::CheckOutputs() {
-  const std::hash<std::string> hash;
-  std::unordered_map<std::size_t, std::size_t> outputs, inputs;
+  std::vector<std::uint64_t> outputs, inputs, own;  // own: an output that is its own input
   outputs.reserve(jobs_.size());
-  inputs.reserve(jobs_.size());
-  for (std::size_t i = 0; i < jobs_.size(); ++i) inputs.emplace(hash(InputKey(jobs_[i])), i);
-  bool refused = false;
+  if (!request_.inPlace) inputs.reserve(jobs_.size());
   for (std::size_t i = 0; i < jobs_.size(); ++i) {
-    const Job& job = jobs_[i];
-    const std::string key = OutputKey(job);
-    const auto [at, fresh] = outputs.emplace(hash(key), i);
-    if (!fresh && OutputKey(jobs_[at->second]) == key) {
+    const Job job = jobs_[i];
+    const std::uint64_t input = HashOf(InputKey(job));
+    if (request_.inPlace) {
+      // Each output is its own input: another file's input is then another
+      // file's output too, which the first check finds.
+      outputs.push_back(input);
+      continue;
+    }
+    const std::uint64_t output = HashOf(OutputKey(job));
+    outputs.push_back(output);
+    inputs.push_back(input);
+    if (output == input) own.push_back(output);
+  }
+  std::sort(outputs.begin(), outputs.end());
+  std::sort(inputs.begin(), inputs.end());
+  std::sort(own.begin(), own.end());
+  std::vector<std::uint64_t> clashing;
+  std::size_t inputAt = 0, ownAt = 0;
+  for (std::size_t at = 0; at < outputs.size();) {
+    const std::uint64_t hash = outputs[at];
+    const std::size_t times = CountFrom(outputs, at, hash);
+    // Pairs of an output and another file's input with this hash.
+    const std::size_t read = times * CountFrom(inputs, inputAt, hash) - CountFrom(own, ownAt, hash);
+    if (times > 1 || read > 0) clashing.push_back(hash);
+  }
+  if (clashing.empty()) return true;
+  outputs = {};
+  inputs = {};
+  return !ReportClashes(clashing);
+}
+
+// The files whose hashes may clash, on their names: the same output twice,
+// or an output that another file reads; true when any was. `clashing` is
+// sorted.
+bool Collector::ReportClashes(const std::vector<std::uint64_t>& clashing) {
+  const auto suspect = [&](const std::string& key) {
+    return std::binary_search(clashing.begin(), clashing.end(), HashOf(key));
+  };
+  std::unordered_map<std::string, std::size_t> outputs, inputs;  // the first file of each name
+  bool refused = false;
+  for (std::size_t i = 0; i < jobs_.size(); ++i)
+    if (std::string key = InputKey(jobs_[i]); suspect(key)) inputs.emplace(std::move(key), i);
+  for (std::size_t i = 0; i < jobs_.size(); ++i) {
+    const Job job = jobs_[i];
+    std::string key = OutputKey(job);
+    if (!suspect(key)) continue;
+    const auto [at, fresh] = outputs.emplace(key, i);
+    if (!fresh) {
       ReportFailure(usage_, {job.output, "is the output of both " + NameInMessage(jobs_[at->second].input) +
                                              " and " + NameInMessage(job.input)});
       refused = true;
       continue;
     }
-    const auto reader = inputs.find(hash(key));
-    if (reader != inputs.end() && reader->second != i && InputKey(jobs_[reader->second]) == key) {
-      ReportFailure(usage_, {job.output, "is the output of " + NameInMessage(job.input) +
-                                            " and the input of " + NameInMessage(jobs_[reader->second].input)});
+    const auto reader = inputs.find(key);
+    if (reader != inputs.end() && reader->second != i) {
+      ReportFailure(usage_, {job.output, "is the output of " + NameInMessage(job.input) + " and the input of " +
+                                            NameInMessage(jobs_[reader->second].input)});
       refused = true;
     }
   }
-  return !refused;
+  return refused;
 }
 
 }  // namespace cfgcodec

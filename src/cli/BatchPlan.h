@@ -15,23 +15,12 @@
 #include <vector>
 
 #include "Batch.h"
+#include "BatchJobs.h"
 #include "BatchReporter.h"
 #include "ExcludeGlob.h"
 #include "cfgcodec/file/FileIo.h"
 
 namespace cfgcodec {
-
-// Kept small, as there is one per file: the absolute names that tell whether
-// two jobs meet are worked out again when they are compared, not stored.
-struct Job {
-  std::string input;
-  std::string output;
-  std::uint32_t root;   // the walked folder it lies in, or kOwnKey
-  std::uint32_t relAt;  // where its path below that folder (or its name) starts in `input`
-  bool link = false;    // a link read with --follow-links: the file it names is its input
-};
-
-inline constexpr std::uint32_t kOwnKey = ~std::uint32_t{0};  // a named file: resolved itself
 
 class Collector {
  public:
@@ -48,7 +37,7 @@ class Collector {
     CollectListed();
   }
 
-  std::vector<Job>& jobs() { return jobs_; }
+  const JobList& jobs() const { return jobs_; }
   // The walked folders, held open for the files found in them (Job::root).
   const std::vector<InputRoot>& roots() const { return roots_; }
   std::string refusal() const { return usage_.str(); }
@@ -65,13 +54,14 @@ class Collector {
                 std::uint32_t root);
   std::uint32_t WorkingFolderRoot();
   bool CheckOutputs();
+  bool ReportClashes(const std::vector<std::uint64_t>& clashing);
 
   const BatchRequest& request_;
   Reporter& reporter_;
   std::string dirKey_;
   std::vector<InputRoot> roots_;
   std::vector<std::string> rootKeys_;  // of the walked folders
-  std::vector<Job> jobs_;
+  JobList jobs_;
   std::ostringstream usage_;
   ExcludeList excludes_;
   std::uint32_t workingRoot_ = kOwnKey;  // the working folder, once a listed name needs it

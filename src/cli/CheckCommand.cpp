@@ -148,8 +148,11 @@ int RunCheck(const CheckRequest& request, const CliStreams& streams) {
   reporter.Listen([&run](const CliFailure& line, bool failure) { run.Walked(line, failure); });
   Collector collector(walk, reporter);
   collector.CollectInputsAndListed();
-  for (const Job& job : collector.jobs())
+  const JobList& jobs = collector.jobs();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job job = jobs[i];
     sound = run.Report(job.input, CheckJob(job, collector.roots(), request, streams)) && sound;
+  }
   return run.Finish(sound && !reporter.failed());
 }
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -120,6 +122,18 @@ std::size_t OpenFileLimit() {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1024;
   return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+void ReserveDescriptors(std::size_t count) {
+  if (count == 0) return;
+  const std::size_t highest = std::min({count, OpenFileLimit(), std::size_t{INT_MAX}}) - 1;
+  if (highest < 3) return;
+  // The table grows to hold the lowest free descriptor at or above `highest`;
+  // it never shrinks while the process lives. A descriptor of "/" (O_PATH)
+  // opens on any system, whichever standard streams are closed.
+  const FileHandle root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root.valid()) return;
+  const FileHandle high(::fcntl(root.get(), F_DUPFD_CLOEXEC, static_cast<int>(highest)));
 }
 
 bool FlushFile(int fd) { return ::fsync(fd) == 0; }

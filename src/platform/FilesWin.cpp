@@ -164,6 +164,8 @@ std::size_t OpenFileLimit() {
   return 2048;
 }
 
+void ReserveDescriptors(std::size_t) {}
+
 bool FlushFile(int fd) { return ::FlushFileBuffers(NativeHandle(fd)) != 0; }
 
 // NTFS journals its names; Windows has no call that flushes a folder.

@@ -186,6 +186,13 @@ const RefusalCase kRefusalCases[] = {
      "is the output of both"},
     {"an_output_that_is_another_input", {"encode", "--output-dir", "@in", "@other/board0.ini", "@in/board0.ini"},
      "is the output of"},
+    {"an_output_that_is_an_earlier_input",
+     {"encode", "-r", "--output-dir", "@other", "@other/boards/board0.ini", "@in"},
+     "and the input of"},
+    {"a_walked_file_and_a_named_one_with_one_output",
+     {"encode", "-r", "--output-dir", "@out", "@in", "@other/board0.ini"}, "is the output of both"},
+    {"a_walked_output_that_a_named_file_reads",
+     {"decode", "-r", "--output-dir", "@other", "@in", "@other/board0.ini"}, "and the input of"},
     {"two_destinations", {"encode", "--in-place", "--output-dir", "@out", "@in/board0.ini"}, "excludes"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, CliBatchRefusal, ::testing::ValuesIn(kRefusalCases), CaseName<RefusalCase>);

@@ -79,4 +79,13 @@ std::string TemporaryFolder();
 // `ulimit -n` on POSIX, the C runtime's limit on Windows).
 std::size_t OpenFileLimit();
 
+// Grows this process's descriptor table to hold `count` descriptors, so that
+// opening that many later never has to grow it. Call it before starting
+// threads: Linux grows a table that threads share only after an RCU grace
+// period, milliseconds that get longer the more processors the machine has,
+// while a table no other thread uses grows at once. Best effort (a count past
+// the limit grows it as far as the limit goes); nothing stays open. Nothing
+// to do on Windows, whose C runtime grows its table under a lock of its own.
+void ReserveDescriptors(std::size_t count);
+
 }  // namespace cfgcodec::platform

@@ -234,16 +234,20 @@ class Merger {
   }
 
  private:
+  // A section or setting that one side lacks: added on the other side, or
+  // removed on one side. A removal stands only where the other side left it
+  // as it was; otherwise the two conflict.
+  template <typename Part>
+  void MergeOneSided(const Part* base, const Part* ours, const Part* theirs) {
+    const std::string_view kept = ours ? ours_.Whole(*ours) : theirs_.Whole(*theirs);
+    if (base == nullptr) return ours ? out_.Add(kept) : out_.AddTheirs(kept);
+    if (kept == base_.Whole(*base)) return;
+    if (ours) return out_.Conflict(base_.Whole(*base), kept, {});
+    return out_.Conflict(base_.Whole(*base), {}, out_.Adopted(kept));
+  }
+
   void MergeSection(const Section* base, const Section* ours, const Section* theirs) {
-    if (ours == nullptr || theirs == nullptr) {
-      // Added on one side, or removed on one side: a removal stands only
-      // where the other side left the section as it was.
-      const std::string_view kept = ours ? ours_.Whole(*ours) : theirs_.Whole(*theirs);
-      if (base == nullptr) return ours ? out_.Add(kept) : out_.AddTheirs(kept);
-      if (kept == base_.Whole(*base)) return;
-      if (ours) return out_.Conflict(base_.Whole(*base), kept, {});
-      return out_.Conflict(base_.Whole(*base), {}, out_.Adopted(kept));
-    }
+    if (ours == nullptr || theirs == nullptr) return MergeOneSided(base, ours, theirs);
     const Entry* baseHeader = base ? &base->header : nullptr;
     MergeLead(baseHeader, ours->header, theirs->header);
     MergeLine(baseHeader, ours->header, theirs->header);
@@ -258,13 +262,7 @@ class Merger {
   }
 
   void MergeEntry(const Entry* base, const Entry* ours, const Entry* theirs) {
-    if (ours == nullptr || theirs == nullptr) {
-      const std::string_view kept = ours ? ours_.Whole(*ours) : theirs_.Whole(*theirs);
-      if (base == nullptr) return ours ? out_.Add(kept) : out_.AddTheirs(kept);
-      if (kept == base_.Whole(*base)) return;
-      if (ours) return out_.Conflict(base_.Whole(*base), kept, {});
-      return out_.Conflict(base_.Whole(*base), {}, out_.Adopted(kept));
-    }
+    if (ours == nullptr || theirs == nullptr) return MergeOneSided(base, ours, theirs);
     if (ours->stretch || theirs->stretch)
       return out_.Stretch(base ? base_.Whole(*base) : std::string_view(), ours_.Whole(*ours), theirs_.Whole(*theirs));
     MergeLead(base, *ours, *theirs);

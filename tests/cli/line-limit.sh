@@ -28,18 +28,7 @@ limit_kib=$((24 * 1024))
 line_bytes=$((32 * 1024 * 1024))
 refusal='line 2 is longer than the limit of 1048576 bytes'
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Runs cfgcodec under the limit; its standard output goes to `out`, its
-# standard error to `err`, its status to `status`.
-limited() {
-  status=0
-  bash -c 'ulimit -v "$1" && shift && exec "$@"' limited "$limit_kib" "$program" "$@" >out 2>err || status=$?
-}
+. "$(dirname "$0")/limit-run.sh"
 
 {
   printf '[S]\nk='

@@ -31,18 +31,7 @@ export LC_ALL=C
 limit_kib=$((32 * 1024))
 big_bytes=$((128 * 1024 * 1024))
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Runs cfgcodec under the limit; its standard output goes to `out`, its
-# standard error to `err`, its status to `status`.
-limited() {
-  status=0
-  bash -c 'ulimit -v "$1" && shift && exec "$@"' limited "$limit_kib" "$program" "$@" >out 2>err || status=$?
-}
+. "$(dirname "$0")/limit-run.sh"
 
 # holds FILE TEXT: FILE holds exactly TEXT, byte for byte.
 holds() { cmp -s "$1" <(printf '%s' "$2"); }

@@ -282,8 +282,13 @@ std::string IniEncodingRefusal(std::string_view utf8, const IniReading& reading)
     char32_t codePoint = 0;
     const std::size_t length = platform::DecodeUtf8(utf8.substr(at), codePoint);
     if (length == 0) return "it is not UTF-8, so it cannot be written in " + where;
-    if (reading.encoding == IniEncoding::CodePage && !CodePageByte(*reading.codePage, codePoint))
-      return "'" + std::string(utf8.substr(at, length)) + "' cannot be written in " + where;
+    if (reading.encoding == IniEncoding::CodePage && !CodePageByte(*reading.codePage, codePoint)) {
+      // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+      // "literal" + std::string&&.
+      std::string refusal = "'";
+      refusal.append(utf8.substr(at, length)).append("' cannot be written in ").append(where);
+      return refusal;
+    }
     at += length;
   }
   return {};

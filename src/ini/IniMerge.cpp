@@ -122,8 +122,11 @@ class LayoutScan : public IniScan {
       return;
     }
     // A stretch is known by the entry it follows.
-    Entry entry{"~" + (section.entries.empty() ? std::string() : section.entries.back().id), true, leadBegin,
-                leadBegin, next, 0, 0};
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // "literal" + std::string&&.
+    std::string id = "~";
+    if (!section.entries.empty()) id += section.entries.back().id;
+    Entry entry{std::move(id), true, leadBegin, leadBegin, next, 0, 0};
     section.index.emplace(entry.id, section.entries.size());
     section.entries.push_back(std::move(entry));
     stretchOpen_ = true;

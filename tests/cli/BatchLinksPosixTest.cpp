@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Bytes kPlain = ToBytes("[Board]\nName=X1\n");
 const Bytes kSecret = ToBytes("[Root]\nPassword=only-root-may-read-this\n");
 
 enum class LinkTo { FileOutside, FileInside, Folder, Nothing };
@@ -106,7 +105,7 @@ class CliBatchLinks : public ::testing::TestWithParam<std::tuple<LinkCase, User>
       fs::create_directories(folder);
       ASSERT_EQ(::chown(folder.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
     }
-    WriteBytes(ok, kPlain);
+    WriteBytes(ok, kBoardPlain);
     ASSERT_EQ(::chown(ok.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
     ASSERT_EQ(::chmod(ok.c_str(), 0644), 0);
   }
@@ -197,13 +196,13 @@ TEST_P(CliBatchLinks, NothingOutsideTheTreeIsReadOrWrittenUnlessAsked) {
   EXPECT_TRUE(fs::is_symlink(link, error));
   EXPECT_EQ(fs::read_symlink(link, error).string(), linkTarget);
 
-  const Bytes encodedPlain = LibraryEncode(kPlain, BuiltInScrambleKey());
+  const Bytes encodedPlain = LibraryEncode(kBoardPlain, BuiltInScrambleKey());
   if (c.mode == Mode::InPlace) {
-    EXPECT_EQ(ReadBytes(ok), c.okEncoded ? encodedPlain : kPlain);
+    EXPECT_EQ(ReadBytes(ok), c.okEncoded ? encodedPlain : kBoardPlain);
     EXPECT_FALSE(fs::exists(out));
     return;
   }
-  EXPECT_EQ(ReadBytes(ok), kPlain);
+  EXPECT_EQ(ReadBytes(ok), kBoardPlain);
   EXPECT_EQ(ReadBytes(out + "/ok.ini"), encodedPlain);
   switch (c.written) {
     case Written::Nothing: EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"ok.ini"}); break;
@@ -219,8 +218,8 @@ TEST(CliBatchLinksTrace, EachWalkedFileIsOpenedFromItsFolderThroughNoLink) {
   TempDir dir;
   const std::string root = fs::canonical(dir.path()).string(), tree = root + "/tree";
   fs::create_directories(tree + "/sub");
-  WriteBytes(tree + "/a.ini", kPlain);
-  WriteBytes(tree + "/sub/b.ini", kPlain);
+  WriteBytes(tree + "/a.ini", kBoardPlain);
+  WriteBytes(tree + "/sub/b.ini", kBoardPlain);
   const std::string log = root + "/trace.log";
   const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -e trace=open,openat,openat2 -o '" +
                               log + "' '" CFGCODEC_PROGRAM "' encode --skip-encoded -r --output-dir '" + root +

@@ -22,13 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Bytes kPlain = ToBytes("[Board]\nName=X1\n");
 
 TEST(CliBatchFilesFromLinks, ListedNamesCountAsWalked) {
   TempDir dir;
   fs::create_directories(dir.path() / "in" / "real");
-  WriteBytes(dir.file("in/real/a.ini"), kPlain);
-  WriteBytes(dir.file("in/line\nbreak.ini"), kPlain);
+  WriteBytes(dir.file("in/real/a.ini"), kBoardPlain);
+  WriteBytes(dir.file("in/line\nbreak.ini"), kBoardPlain);
   fs::create_symlink("real/a.ini", dir.path() / "in" / "link.ini");
   fs::create_directory_symlink("real", dir.path() / "in" / "folderlink");
   RunOptions here;
@@ -43,15 +42,15 @@ TEST(CliBatchFilesFromLinks, ListedNamesCountAsWalked) {
                        "cfgcodec: in/link.ini: is a symbolic link; skipped (give --follow-links to read links to files)",
                        "cfgcodec: in/folderlink/a.ini: is a symbolic link, or lies below one; not followed"}))
       << r.err;
-  EXPECT_EQ(ReadBytes(dir.file("out/in/real/a.ini")), LibraryEncode(kPlain, BuiltInScrambleKey()));
-  EXPECT_EQ(ReadBytes(dir.file("out/in/line\nbreak.ini")), LibraryEncode(kPlain, BuiltInScrambleKey()));
+  EXPECT_EQ(ReadBytes(dir.file("out/in/real/a.ini")), LibraryEncode(kBoardPlain, BuiltInScrambleKey()));
+  EXPECT_EQ(ReadBytes(dir.file("out/in/line\nbreak.ini")), LibraryEncode(kBoardPlain, BuiltInScrambleKey()));
   EXPECT_FALSE(fs::exists(dir.path() / "out" / "in" / "link.ini"));
 
   // --follow-links reads the link to a file; the folder link stays refused.
   r = RunCfgcodec({"encode", "--files-from", "-", "-0", "--follow-links", "--output-dir", "out2"}, here);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "cfgcodec: in/folderlink/a.ini: is a symbolic link, or lies below one; not followed\n");
-  EXPECT_EQ(ReadBytes(dir.file("out2/in/link.ini")), LibraryEncode(kPlain, BuiltInScrambleKey()));
+  EXPECT_EQ(ReadBytes(dir.file("out2/in/link.ini")), LibraryEncode(kBoardPlain, BuiltInScrambleKey()));
 }
 
 // Names that would do something if any of them reached a shell or a format
@@ -64,7 +63,7 @@ TEST(CliBatchHostileNames, ListedAndBesideNamesAreOnlyNames) {
   fs::create_directory(dir.path() / "in");
   std::string list;
   for (const std::string& name : names) {
-    WriteBytes(dir.file("in/" + name), kPlain);
+    WriteBytes(dir.file("in/" + name), kBoardPlain);
     list += "in/" + name + '\0';
   }
   RunOptions here;
@@ -77,7 +76,7 @@ TEST(CliBatchHostileNames, ListedAndBesideNamesAreOnlyNames) {
   r = RunCfgcodec(beside, here);
   ASSERT_EQ(r.status, 0) << r.err;
 
-  const Bytes encoded = LibraryEncode(kPlain, BuiltInScrambleKey());
+  const Bytes encoded = LibraryEncode(kBoardPlain, BuiltInScrambleKey());
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadBytes(dir.file("out/in/" + name)), encoded);
@@ -97,7 +96,7 @@ TEST(CliBatchHostileNames, ListedAndBesideNamesAreOnlyNames) {
 TEST(CliBatchExcludeTree, AnExcludedFolderIsNotEvenRead) {
   TempDir dir;
   fs::create_directories(dir.path() / "in" / "private");
-  WriteBytes(dir.file("in/a.ini"), kPlain);
+  WriteBytes(dir.file("in/a.ini"), kBoardPlain);
   // Walked, this folder would give a line for its link and one for its FIFO.
   fs::create_symlink("/etc/passwd", dir.path() / "in" / "private" / "link.ini");
   ASSERT_EQ(::mkfifo(dir.file("in/private/fifo").c_str(), 0600), 0);
@@ -130,8 +129,8 @@ TEST(CliBatchDryRunInodes, EveryInodeStaysAsItWas) {
   TempDir dir;
   fs::create_directories(dir.path() / "in" / "sub");
   fs::create_directories(dir.path() / "out");
-  WriteBytes(dir.file("in/a.ini"), kPlain);
-  WriteBytes(dir.file("in/sub/b.ini"), kPlain);
+  WriteBytes(dir.file("in/a.ini"), kBoardPlain);
+  WriteBytes(dir.file("in/sub/b.ini"), kBoardPlain);
   WriteBytes(dir.file("out/a.ini"), ToBytes("older\n"));
   const auto before = Inodes(dir.path());
   for (const std::vector<std::string>& args :
@@ -160,7 +159,7 @@ RunResult PacedBatch(const TempDir& dir, bool terminal, const std::vector<std::s
 TEST(CliBatchProgress, ShowsOnATerminalOnlyAndIsWipedBeforeTheSummary) {
   TempDir dir;
   fs::create_directories(dir.path() / "in");
-  for (int i = 0; i < 40; ++i) WriteBytes(dir.file("in/f" + std::to_string(i) + ".ini"), kPlain);
+  for (int i = 0; i < 40; ++i) WriteBytes(dir.file("in/f" + std::to_string(i) + ".ini"), kBoardPlain);
 
   const RunResult shown = PacedBatch(dir, true, {"--summary"});
   EXPECT_EQ(shown.status, 0) << shown.err;

@@ -26,22 +26,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Bytes kPlain = ToBytes("[Board]\nName=X1\n");
 
 TEST(CliBatchTree, LinksFifosAndUnreadableFilesAreHandledFileByFile) {
   TempDir dir;
   const fs::path in = dir.path() / "in";
   fs::create_directories(in / "sub");
   fs::create_directories(dir.path() / "elsewhere");
-  WriteBytes((in / "a.ini").string(), kPlain);
-  WriteBytes((in / "sub" / "b.ini").string(), kPlain);
-  WriteBytes(dir.file("elsewhere/c.ini"), kPlain);
+  WriteBytes((in / "a.ini").string(), kBoardPlain);
+  WriteBytes((in / "sub" / "b.ini").string(), kBoardPlain);
+  WriteBytes(dir.file("elsewhere/c.ini"), kBoardPlain);
   fs::create_directory_symlink("../elsewhere", in / "folderlink");
   fs::create_symlink("../elsewhere/c.ini", in / "filelink.ini");
   fs::create_symlink("missing.ini", in / "dangling.ini");
   ASSERT_EQ(::mkfifo((in / "fifo").c_str(), 0600), 0);
   // Root reads any file whatever its mode.
-  WriteBytes((in / "secret.ini").string(), kPlain);
+  WriteBytes((in / "secret.ini").string(), kBoardPlain);
   ::chmod((in / "secret.ini").c_str(), 0);
   const bool unreadable = ::geteuid() != 0;
 
@@ -60,7 +59,7 @@ TEST(CliBatchTree, LinksFifosAndUnreadableFilesAreHandledFileByFile) {
     expected.insert("cfgcodec: " + (in / "secret.ini").string() + ": cannot read the input: Permission denied");
   EXPECT_EQ(lines, expected) << r.err;
 
-  const Bytes encoded = LibraryEncode(kPlain, BuiltInScrambleKey());
+  const Bytes encoded = LibraryEncode(kBoardPlain, BuiltInScrambleKey());
   EXPECT_EQ(ReadBytes(dir.file("out/a.ini")), encoded);
   EXPECT_EQ(ReadBytes(dir.file("out/sub/b.ini")), encoded);
   EXPECT_FALSE(fs::exists(dir.path() / "out" / "filelink.ini"));
@@ -72,17 +71,17 @@ TEST(CliBatchTree, LinksFifosAndUnreadableFilesAreHandledFileByFile) {
 TEST(CliBatchTree, AFolderLinkNamedAsAnArgumentIsWalked) {
   TempDir dir;
   fs::create_directories(dir.path() / "real" / "sub");
-  WriteBytes(dir.file("real/sub/a.ini"), kPlain);
+  WriteBytes(dir.file("real/sub/a.ini"), kBoardPlain);
   fs::create_directory_symlink("real", dir.path() / "link");
   const RunResult r = RunCfgcodec({"encode", "-r", "--output-dir", dir.file("out"), dir.file("link")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadBytes(dir.file("out/sub/a.ini")), LibraryEncode(kPlain, BuiltInScrambleKey()));
+  EXPECT_EQ(ReadBytes(dir.file("out/sub/a.ini")), LibraryEncode(kBoardPlain, BuiltInScrambleKey()));
 }
 
 TEST(CliBatchTree, AnOutputFolderReachedThroughALinkIntoTheTreeIsRefused) {
   TempDir dir;
   fs::create_directories(dir.path() / "in");
-  WriteBytes(dir.file("in/a.ini"), kPlain);
+  WriteBytes(dir.file("in/a.ini"), kBoardPlain);
   fs::create_directory_symlink("in", dir.path() / "alias");
   const RunResult r = RunCfgcodec({"encode", "-r", "--output-dir", dir.file("alias/out"), dir.file("in")});
   EXPECT_EQ(r.status, 2);
@@ -108,7 +107,7 @@ TEST_P(CliBatchOrder, FlushesTheGroupThenRenamesThenFlushesEachFolderOnce) {
   const std::string root = fs::canonical(dir.path()).string();
   for (const std::string folder : {"in", "in/x", "in/y"}) {
     fs::create_directories(root + "/" + folder);
-    for (int i = 0; i < 4; ++i) WriteBytes(root + "/" + folder + "/f" + std::to_string(i) + ".ini", kPlain);
+    for (int i = 0; i < 4; ++i) WriteBytes(root + "/" + folder + "/f" + std::to_string(i) + ".ini", kBoardPlain);
   }
   const std::string out = root + "/out", log = dir.file("trace.log");
   const std::string command = TracedCommand(log, "'" CFGCODEC_PROGRAM "' encode -j 4 -r --output-dir '" + out +

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Bytes kPlain = ToBytes("[Board]\nName=X1\n");
 
 // The files of the batch, half of them in a subfolder.
 std::string Name(int i) { return std::string(i % 2 ? "sub/" : "") + "f" + std::to_string(i) + ".ini"; }
@@ -40,7 +39,7 @@ TEST(CliBatchThreadsRefused, TheCallingThreadDoesEveryFile) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     fs::create_directories(dir.path() / "in" / "sub");
-    for (int i = 0; i < 40; ++i) WriteBytes(dir.file("in/" + Name(i)), kPlain);
+    for (int i = 0; i < 40; ++i) WriteBytes(dir.file("in/" + Name(i)), kBoardPlain);
     std::vector<std::string> args = c.options;
     args.push_back("in");
     RunOptions options;
@@ -53,7 +52,7 @@ TEST(CliBatchThreadsRefused, TheCallingThreadDoesEveryFile) {
     EXPECT_TRUE(r.err.starts_with("cfgcodec: 40 files done, 0 skipped, 0 failed, ")) << r.err;
     EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
     EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
-    const Bytes expected = LibraryEncode(kPlain, BuiltInScrambleKey());
+    const Bytes expected = LibraryEncode(kBoardPlain, BuiltInScrambleKey());
     int encoded = 0;
     for (int i = 0; i < 40; ++i) encoded += ReadBytes(dir.file(std::string(c.outputs) + "/" + Name(i))) == expected;
     EXPECT_EQ(encoded, 40);

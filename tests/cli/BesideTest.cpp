@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint32_t kKey = 0x1234ABCDu;
-constexpr char kKeyText[] = "0x1234ABCD";
 constexpr char kTaken[] = ": already exists; not replaced (move it away or rename it first)\n";
 
 TEST(CliBeside, EachOutputBesideItsInputInBothDirections) {

@@ -17,7 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::uint32_t kKey = 0x1234ABCDu;
 
 // Each line of standard output, parsed; a line that is not one JSON object
 // fails the test.

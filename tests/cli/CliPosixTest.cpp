@@ -17,8 +17,6 @@ using namespace cfgcodec;
 
 namespace {
 
-constexpr std::uint32_t kKey = 0x1234ABCDu;
-constexpr char kKeyText[] = "0x1234ABCD";
 
 // Away from Windows there is no system code page: a file that is not UTF-8
 // is read in Windows-1252 unless --code-page says otherwise.

@@ -16,8 +16,6 @@ using namespace cfgcodec;
 
 namespace {
 
-constexpr std::uint32_t kKey = 0x1234ABCDu;
-constexpr char kKeyText[] = "0x1234ABCD";
 
 enum class Side { File, Stream };
 

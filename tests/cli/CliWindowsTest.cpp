@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "ProgramRunner.h"
+#include "ProgramRunnerWin.h"
 #include "TempDir.h"
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/platform/SystemError.h"
@@ -19,16 +20,6 @@ using namespace cfgcodec;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::uint32_t kKey = 0x1234ABCDu;
-constexpr char kKeyText[] = "0x1234ABCD";
-
-std::wstring Wide(const std::string& utf8) {
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
 
 // Whole files through the wide functions, so that what the test sees on disk
 // does not depend on the code page the test itself runs in.
@@ -228,7 +219,7 @@ TEST(CliWindowsPaths, PathsLongerThanTheOldLimitWork) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "[Board]\r\nName=Long\r\nSize=330\r\n");
     std::vector<std::wstring> names;
-    EntriesBelow(root, L"", names);
+    EntriesBelow(root, std::wstring(), names);
     std::wstring expected;
     for (int i = 0; i < 8; ++i) {
       expected += L"folder-" + std::to_wstring(i) + L"-" + std::wstring(31, L'x');

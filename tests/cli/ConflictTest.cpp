@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t kKey = 0x1234ABCDu;
-constexpr char kKeyText[] = "0x1234ABCD";
 
 const std::string kMerged =
     "[Network]\r\n"
@@ -97,14 +95,14 @@ TEST(CliConflict, CheckWithAnotherKeySeesTheBytesThatKeyGives) {
   EXPECT_EQ(Out(r), dir.file("merged.cfg") + ": encoded, checksum ok\n");
 }
 
-struct RefusalCase {
+struct ConflictRefusal {
   const char* name;
   std::vector<std::string> args;  // FILE stands for the merged file
   int status;
 };
 
 TEST(CliConflict, ReadersAndWritersRefuseItAndPointToEdit) {
-  const RefusalCase cases[] = {
+  const ConflictRefusal cases[] = {
       {"get a value", {"get", "FILE", "Network", "Timeout"}, 3},
       {"get the sections", {"get", "FILE"}, 3},
       {"get the keys", {"get", "FILE", "Log"}, 3},
@@ -118,7 +116,7 @@ TEST(CliConflict, ReadersAndWritersRefuseItAndPointToEdit) {
       {"diff --text", {"diff", "--text", "FILE", "OTHER"}, 2},
   };
   for (const FormCase& form : kForms) {
-    for (const RefusalCase& c : cases) {
+    for (const ConflictRefusal& c : cases) {
       SCOPED_TRACE(std::string(form.file) + ": " + c.name);
       TempDir dir;
       const std::string path = dir.file(form.file);

@@ -10,7 +10,6 @@
 
 namespace {
 
-std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 RunResult Diff(const std::vector<std::string>& args, bool terminal) {
   std::vector<std::string> all{"diff"};

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char kKeyText[] = "0x1234ABCD";
-constexpr std::uint32_t kKey = 0x1234ABCDu;
 
 // A: encoded. B: plain, with sections and keys spelt otherwise, comments,
 // spacing and quotes that change no setting, and every kind of difference.
@@ -42,7 +40,6 @@ RunResult Diff(std::vector<std::string> args) {
   return RunCfgcodec(args);
 }
 
-std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 struct Files {
   TempDir dir;

@@ -23,8 +23,6 @@ using namespace cfgcodec;
 
 namespace {
 
-constexpr std::uint32_t kKey = 0x1234ABCDu;
-constexpr char kKeyText[] = "0x1234ABCD";
 constexpr char kText[] = "[Board]\nName=X1\n";
 
 Bytes Encoded(const std::string& text) { return LibraryEncode(ToBytes(text), kKey); }

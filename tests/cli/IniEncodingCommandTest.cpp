@@ -19,10 +19,7 @@ using namespace std::string_literals;
 
 namespace {
 
-constexpr std::uint32_t kKey = 0x1234ABCDu;
-constexpr char kKeyText[] = "0x1234ABCD";
 
-std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 RunResult RunKeyed(std::vector<std::string> args) {
   args.insert(args.begin() + 1, {"--key", kKeyText});
@@ -65,14 +62,14 @@ std::string Plain(const std::string& path, bool encoded) {
 }
 
 // "Réseau", "Café" and "Ω" in UTF-8, as they are typed.
-const std::string kSettings = "; r\xC3\xA9glages\r\n[R\xC3\xA9seau]\r\nNom = Caf\xC3\xA9\r\n\r\n[S]\r\nk=\xCE\xA9\r\n";
+const std::string kAccentedSettings = "; r\xC3\xA9glages\r\n[R\xC3\xA9seau]\r\nNom = Caf\xC3\xA9\r\n\r\n[S]\r\nk=\xCE\xA9\r\n";
 
 TEST(CliUtf16, GetReadsNamesAndValuesAndAnswersInUtf8) {
   for (const Utf16Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string file = dir.file("u16.ini");
-    WriteBytes(file, Stored(Utf16(kSettings, c.littleEndian), c.encoded));
+    WriteBytes(file, Stored(Utf16(kAccentedSettings, c.littleEndian), c.encoded));
     const RunResult value = RunKeyed({"get", file, "r\xC3\xA9seau", "NOM"});
     EXPECT_EQ(value.status, 0) << value.err;
     EXPECT_EQ(Text(value.out), "Caf\xC3\xA9\n");
@@ -98,8 +95,8 @@ TEST(CliUtf16, SetAndUnsetWriteTheFileBackInItsEncodingAndForm) {
       {"a value in place", {"set", "R\xC3\xA9seau", "Nom", "Th\xC3\xA9"},
        "; r\xC3\xA9glages\r\n[R\xC3\xA9seau]\r\nNom = Th\xC3\xA9\r\n\r\n[S]\r\nk=\xCE\xA9\r\n"},
       {"a new key after the section's last", {"set", "S", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"},
-       kSettings + "\xE2\x82\xAC=\xF0\x9F\x98\x80\r\n"},
-      {"a new section at the end", {"set", "New", "k", "v"}, kSettings + "[New]\r\nk=v\r\n"},
+       kAccentedSettings + "\xE2\x82\xAC=\xF0\x9F\x98\x80\r\n"},
+      {"a new section at the end", {"set", "New", "k", "v"}, kAccentedSettings + "[New]\r\nk=v\r\n"},
       {"a key removed", {"unset", "S", "k"}, "; r\xC3\xA9glages\r\n[R\xC3\xA9seau]\r\nNom = Caf\xC3\xA9\r\n\r\n[S]\r\n"},
       {"a section removed", {"unset", "r\xC3\xA9seau"}, "; r\xC3\xA9glages\r\n[S]\r\nk=\xCE\xA9\r\n"},
   };
@@ -108,7 +105,7 @@ TEST(CliUtf16, SetAndUnsetWriteTheFileBackInItsEncodingAndForm) {
       SCOPED_TRACE(std::string(c.name) + ": " + change.name);
       TempDir dir;
       const std::string file = dir.file("u16.ini");
-      WriteBytes(file, Stored(Utf16(kSettings, c.littleEndian), c.encoded));
+      WriteBytes(file, Stored(Utf16(kAccentedSettings, c.littleEndian), c.encoded));
       std::vector<std::string> args = {change.args[0], file};
       args.insert(args.end(), change.args.begin() + 1, change.args.end());
       const RunResult r = RunKeyed(args);
@@ -131,8 +128,8 @@ TEST(CliUtf16, NewLinesTakeTheFilesOwnLineEnd) {
 TEST(CliUtf16, DiffComparesTheSettingsAndTheTextInUtf8) {
   TempDir dir;
   const std::string a = dir.file("a.ini"), b = dir.file("b.ini"), c = dir.file("c.ini");
-  WriteBytes(a, ToBytes(Utf16(kSettings, true)));
-  WriteBytes(b, ToBytes(kSettings));
+  WriteBytes(a, ToBytes(Utf16(kAccentedSettings, true)));
+  WriteBytes(b, ToBytes(kAccentedSettings));
   WriteBytes(c, Stored(Utf16("[S]\r\nk=\xCE\xA9!\r\n", false), true));
   const RunResult same = RunKeyed({"diff", a, b});
   EXPECT_EQ(same.status, 0) << same.err;
@@ -141,7 +138,7 @@ TEST(CliUtf16, DiffComparesTheSettingsAndTheTextInUtf8) {
   EXPECT_EQ(differ.status, 1) << differ.err;
   EXPECT_EQ(Text(differ.out), "-[R\xC3\xA9seau] Nom=Caf\xC3\xA9\n~[S] k: \xCE\xA9 -> \xCE\xA9!\n");
   // As text, UTF-16's mark is UTF-8's.
-  WriteBytes(b, ToBytes("\xEF\xBB\xBF" + kSettings));
+  WriteBytes(b, ToBytes("\xEF\xBB\xBF" + kAccentedSettings));
   const RunResult text = RunKeyed({"diff", "--text", a, b});
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(Text(text.out), "");
@@ -153,10 +150,10 @@ TEST(CliUtf16, DiffComparesTheSettingsAndTheTextInUtf8) {
 TEST(CliUtf16, ShowGivesTheBytesAsTheyAre) {
   TempDir dir;
   const std::string file = dir.file("u16.cfg");
-  WriteBytes(file, Stored(Utf16(kSettings, true), true));
+  WriteBytes(file, Stored(Utf16(kAccentedSettings, true), true));
   const RunResult r = RunKeyed({"show", file});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Text(r.out), Utf16(kSettings, true));
+  EXPECT_EQ(Text(r.out), Utf16(kAccentedSettings, true));
 }
 
 TEST(CliUtf16, TextThatIsNotSoundUtf16IsRefusedAndLeftAsItWas) {

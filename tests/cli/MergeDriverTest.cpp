@@ -17,12 +17,9 @@ using namespace cfgcodec;
 
 namespace {
 
-constexpr std::uint32_t kKey = 0x1234ABCDu;
-constexpr char kKeyText[] = "0x1234ABCD";
 
 const std::string kBase = "[Network]\r\nTimeout=5\r\nRetries=3\r\n\r\n[Log]\r\nLevel=info\r\n";
 
-std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 struct DriverCase {
   const char* name;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr std::uint32_t kKey = 0x1234ABCDu;
 
 struct ValueOption {
   std::vector<std::string> command;  // the words before the option

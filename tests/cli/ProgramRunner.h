@@ -14,6 +14,16 @@
 
 #include "TempDir.h"
 
+// The key the cases encode with, as a number and as --key's text.
+inline constexpr std::uint32_t kKey = 0x1234ABCDu;
+inline constexpr char kKeyText[] = "0x1234ABCD";
+
+// A small settings file with POSIX line ends, as the batch cases write many of.
+inline const Bytes kBoardPlain = ToBytes("[Board]\nName=X1\n");
+
+// Bytes as text, for comparisons that print readably.
+inline std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
 struct RunOptions {
   std::optional<Bytes> input;               // fed through a pipe; the null device otherwise
   std::map<std::string, std::string> env;   // set on top of ours, CFGCODEC_KEY always unset first

@@ -3,6 +3,7 @@
 // inputs and outputs cannot deadlock on full pipes. The child gets a copy of
 // our environment without CFGCODEC_KEY, plus the case's variables.
 #include "ProgramRunner.h"
+#include "ProgramRunnerWin.h"
 
 #include <windows.h>
 
@@ -41,17 +42,6 @@ class Handle {
  private:
   HANDLE handle_ = nullptr;
 };
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                         static_cast<int>(utf8.size()), nullptr, 0);
-  if (size <= 0) throw std::runtime_error("not UTF-8: " + utf8);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                        wide.data(), size);
-  return wide;
-}
 
 // One argument quoted so that the C runtime's parser gives it back unchanged:
 // backslashes double only before a quote, quotes are escaped.
@@ -152,6 +142,17 @@ void Drain(HANDLE pipe, Sink& sink) {
 }
 
 }  // namespace
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                         static_cast<int>(utf8.size()), nullptr, 0);
+  if (size <= 0) throw std::runtime_error("not UTF-8: " + utf8);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                        wide.data(), size);
+  return wide;
+}
 
 RunResult RunCfgcodec(const std::vector<std::string>& args, const RunOptions& options) {
   if (options.stdoutTerminal || options.stderrTerminal || options.fileSizeLimit || options.openFileLimit ||

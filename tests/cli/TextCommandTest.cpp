@@ -17,8 +17,6 @@ using namespace cfgcodec;
 
 namespace {
 
-constexpr std::uint32_t kKey = 0x1234ABCDu;
-constexpr char kKeyText[] = "0x1234ABCD";
 
 const std::string kSettings =
     "; board settings\n"
@@ -29,7 +27,6 @@ const std::string kSettings =
     "[Display]\n"
     "Mode=ext;vga\n";
 
-std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 enum class Form { Plain, Encoded };
 

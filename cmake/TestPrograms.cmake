@@ -9,7 +9,12 @@
 # - unity builds (CFGCODEC_TEST_UNITY), which compile up to eight sources of
 #   a program as one. The sources of one program therefore share a namespace:
 #   what two of them define alike lives in a header they share, and what a
-#   source keeps to itself has a name of its own.
+#   source keeps to itself has a name of its own;
+# - outside Debug builds (CFGCODEC_TEST_O1), the test code at -O1 without
+#   debugging information: the package's and the Windows build's -O3/-O2 -g
+#   made a test source cost two to three times as much, for code that only
+#   drives the programs. The programs and libraries under test keep their
+#   build's flags; the sanitizer build (Debug) keeps -O0 -g for debugging.
 #
 # Only programs whose compile flags match those of cfgcodec_test_headers can
 # reuse its header (GCC refuses one built with other code-generation flags or
@@ -20,6 +25,15 @@
 
 option(CFGCODEC_TEST_PCH "Test programs share one precompiled header" ON)
 option(CFGCODEC_TEST_UNITY "Test programs compile up to eight sources as one" ON)
+option(CFGCODEC_TEST_O1 "Test code outside Debug builds is compiled at -O1 without debugging information" ON)
+
+# -O1 -g0 on TARGET's own sources when CFGCODEC_TEST_O1 is on, after the
+# build's flags so that they win.
+function(_cfgcodec_light_test_code target)
+  if(CFGCODEC_TEST_O1 AND NOT MSVC)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1 -g0>)
+  endif()
+endfunction()
 
 set(_cfgcodec_test_headers <gtest/gtest.h> <algorithm> <cstdint> <cstdlib> <cstring> <filesystem>
     <fstream> <functional> <map> <optional> <string> <string_view> <vector>)
@@ -29,6 +43,7 @@ function(_cfgcodec_test_headers_target)
   add_library(cfgcodec_test_headers STATIC ${CMAKE_CURRENT_BINARY_DIR}/test_headers.cpp)
   target_link_libraries(cfgcodec_test_headers PRIVATE GTest::gtest)
   cfgcodec_warnings(cfgcodec_test_headers)
+  _cfgcodec_light_test_code(cfgcodec_test_headers)
   target_precompile_headers(cfgcodec_test_headers PRIVATE ${_cfgcodec_test_headers})
 endfunction()
 
@@ -44,6 +59,7 @@ function(_cfgcodec_speed_up_folder directory)
     if(NOT _type STREQUAL "EXECUTABLE" OR NOT _libraries MATCHES "GTest::")
       continue()
     endif()
+    _cfgcodec_light_test_code(${_target})
     if(CFGCODEC_TEST_PCH AND NOT _own_headers)
       target_precompile_headers(${_target} REUSE_FROM cfgcodec_test_headers)
     endif()

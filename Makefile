@@ -73,6 +73,9 @@ WINDOWS_BUILD ?= build-windows
 WINDOWS_DEPS_PREFIX ?= $(WINDOWS_BUILD)/deps
 WINDOWS_CMAKE_ARGS ?=
 WINE_PREFIX = $(abspath $(WINDOWS_BUILD))/wine-prefix
+# The second prefix, of the tests that need a wineserver to themselves
+# (label wine-alone), as the Windows build configures it by default.
+WINE_PREFIX_ALONE = $(abspath $(WINDOWS_BUILD))/wine-prefix-alone
 # The runs of the last test-wine that Wine failed to start the first time and
 # scripts/windows/wine-run.sh started again, one a line; no test is run again
 # for failing. The line below names them, after test-wine and at the end of
@@ -354,12 +357,15 @@ windows-build: deps-windows
 
 # The tests labelled `wine`, each run under 64-bit Wine, by
 # scripts/windows/wine-tests.sh: the wineserver is booted before CTest and
-# stopped after it (see scripts/windows/wine-session.sh for why); a machine
-# that cannot run Wine at all skips them with one line.
+# stopped after it (see scripts/windows/wine-session.sh for why); the tests
+# that need a server to themselves run one at a time in a second prefix
+# beside the rest; a machine that cannot run Wine at all skips them with one
+# line.
 ## Run the Windows test suite under Wine
 test-wine: windows-build
 	@rm -f $(WINE_RETRIES); status=0; \
-	CFGCODEC_WINE_RETRIES=$(WINE_RETRIES) $(FRESH_TEMP) test-wine sh scripts/windows/wine-tests.sh $(call quote,$(WINDOWS_BUILD)) $(call quote,$(WINE_PREFIX)) $(JOBS) || status=$$?; \
+	CFGCODEC_WINE_RETRIES=$(WINE_RETRIES) $(FRESH_TEMP) test-wine sh scripts/windows/wine-tests.sh $(call quote,$(WINDOWS_BUILD)) $(call quote,$(WINE_PREFIX)) $(JOBS) \
+	  $(call quote,$(WINE_PREFIX_ALONE)) || status=$$?; \
 	$(wine-retries-line); \
 	exit $$status
 

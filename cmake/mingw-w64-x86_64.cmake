@@ -10,7 +10,11 @@
 # name) is the prefix scripts/windows/windows-deps.sh fills with GoogleTest and
 # CLI11 built or copied for Windows. CFGCODEC_WINEPREFIX is the Wine prefix the
 # tests run in (default: wine-prefix in the build folder; the environment
-# variable of that name overrides it when the tests run).
+# variable of that name overrides it when the tests run), and
+# CFGCODEC_WINEPREFIX_ALONE the second prefix of the tests that need a
+# wineserver to themselves (default: wine-prefix-alone beside it; label
+# wine-alone), so that they run one at a time beside the others rather than
+# stopping them all.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_SYSTEM_VERSION 10.0)
@@ -30,7 +34,7 @@ set(CMAKE_NM      ${_mingw_triplet}-nm      CACHE FILEPATH "")
 
 # try_compile projects read this file again in a folder of their own: hand them
 # the main project's settings instead of letting them derive new ones.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CFGCODEC_WINDOWS_DEPS CFGCODEC_WINEPREFIX)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CFGCODEC_WINDOWS_DEPS CFGCODEC_WINEPREFIX CFGCODEC_WINEPREFIX_ALONE)
 
 if(NOT DEFINED CFGCODEC_WINDOWS_DEPS AND DEFINED ENV{CFGCODEC_WINDOWS_DEPS})
   set(CFGCODEC_WINDOWS_DEPS "$ENV{CFGCODEC_WINDOWS_DEPS}")
@@ -43,6 +47,10 @@ endif()
 if(NOT CFGCODEC_WINEPREFIX)
   set(CFGCODEC_WINEPREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH
       "Wine prefix the cross-built programs run in")
+endif()
+if(NOT CFGCODEC_WINEPREFIX_ALONE)
+  set(CFGCODEC_WINEPREFIX_ALONE "${CMAKE_BINARY_DIR}/wine-prefix-alone" CACHE PATH
+      "Wine prefix of the tests that need a wineserver to themselves")
 endif()
 
 # Only Windows headers and libraries: the MinGW sysroot and our own prefix.

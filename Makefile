@@ -10,6 +10,10 @@ override PROJECT_DIR := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LI
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+# How many tests CTest runs at once in the suites of `make test`: two more
+# than JOBS, as many tests spend much of their time waiting (for a child, a
+# lock, a window, Wine) rather than computing. `make check` keeps JOBS.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) + 2 )))
 CMAKE_ARGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 180
@@ -244,11 +248,11 @@ install: build
 test-asan: deps
 	$(call configure-once,$(ASAN_BUILD),asan,,$(value CMAKE_ARGS))
 	$(call cmake-build,$(ASAN_BUILD),asan) -j $(JOBS)
-	cd $(ASAN_BUILD) && $(FRESH_TEMP) test-asan ctest -j $(JOBS) --output-on-failure
+	cd $(ASAN_BUILD) && $(FRESH_TEMP) test-asan ctest -j $(TEST_JOBS) --output-on-failure
 
 ## Run every test of the plain build
 test-plain: build
-	cd $(BUILD) && $(FRESH_TEMP) test-plain ctest -j $(JOBS) --output-on-failure
+	cd $(BUILD) && $(FRESH_TEMP) test-plain ctest -j $(TEST_JOBS) --output-on-failure
 
 # The libFuzzer targets of tests/fuzz need clang, so they get their own folder.
 fuzz-build: deps
@@ -313,7 +317,7 @@ test: test-asan
 test-package-suite:
 	@grep -qx 'CFGCODEC_BUILD_TESTS:BOOL=ON' $(call quote,$(PACKAGE_BUILD)/CMakeCache.txt) 2>/dev/null || \
 	  { echo "test-package-suite: $(PACKAGE_BUILD) has no tests; build it with make package PACKAGE_TESTS=ON" >&2; exit 1; }
-	cd $(PACKAGE_BUILD) && $(FRESH_TEMP) test-package-suite ctest -j $(JOBS) --output-on-failure
+	cd $(PACKAGE_BUILD) && $(FRESH_TEMP) test-package-suite ctest -j $(TEST_JOBS) --output-on-failure
 
 # The Debian package: the programs alone built in $(PACKAGE_BUILD)/ (Release,
 # Debian's hardening flags, prefix /usr), packed by CPack into
@@ -364,7 +368,7 @@ windows-build: deps-windows
 ## Run the Windows test suite under Wine
 test-wine: windows-build
 	@rm -f $(WINE_RETRIES); status=0; \
-	CFGCODEC_WINE_RETRIES=$(WINE_RETRIES) $(FRESH_TEMP) test-wine sh scripts/windows/wine-tests.sh $(call quote,$(WINDOWS_BUILD)) $(call quote,$(WINE_PREFIX)) $(JOBS) \
+	CFGCODEC_WINE_RETRIES=$(WINE_RETRIES) $(FRESH_TEMP) test-wine sh scripts/windows/wine-tests.sh $(call quote,$(WINDOWS_BUILD)) $(call quote,$(WINE_PREFIX)) $(TEST_JOBS) \
 	  $(call quote,$(WINE_PREFIX_ALONE)) || status=$$?; \
 	$(wine-retries-line); \
 	exit $$status

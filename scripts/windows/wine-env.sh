@@ -49,11 +49,23 @@ wine_wait_for_earlier_desktops() {
   done
 }
 
-wine_desktop_left() {
+# Ends the desktop processes of `prefix` and waits up to five seconds for
+# them to go.
+wine_end_desktops() {
+  for wine_pid in $(wine_desktops); do
+    kill "$wine_pid" 2>/dev/null
+  done
+  wine_wait_for_earlier_desktops 5
+}
+
+wine_desktops() {
   for wine_pid in $(pgrep -f 'explorer.exe /desktop'); do
     if tr '\0' '\n' < "/proc/$wine_pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
-      return 0
+      echo "$wine_pid"
     fi
   done
-  return 1
+}
+
+wine_desktop_left() {
+  [ -n "$(wine_desktops)" ]
 }

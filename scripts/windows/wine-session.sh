@@ -50,7 +50,10 @@ case $action in
     fi
     # The server needs its prefix folder to exist; the first program fills it.
     mkdir -p "$prefix" || exit 1
-    # Fails harmlessly when a server for this prefix is already running.
+    # Fails harmlessly when a server for this prefix is already running
+    # (`wineserver -w` then waits for it, and the timeout ends the wait).
+    booted=yes
+    timeout 1 "$wine_server" -w </dev/null >/dev/null 2>&1 || booted=
     setsid "$wine_server" -p </dev/null >/dev/null 2>&1
     # Creating a prefix takes seconds; a hang is a broken Wine, not a slow one.
     timeout 300 "$wine_loader" cmd /c exit </dev/null >/dev/null 2>&1
@@ -60,6 +63,12 @@ case $action in
       echo "wine-session.sh: 64-bit Wine cannot run a program here (cmd /c exit gave status $status)" >&2
       exit 3
     fi
+    # That first program of a new server started Wine's desktop process
+    # without a display. It would stand for half a minute, and while it
+    # does no window can be made on a display (wine_wait_for_earlier_desktops),
+    # so the first window test would wait for it or give up: it is of no
+    # use, end it. A server that ran already keeps its desktops.
+    [ -z "$booted" ] || wine_end_desktops
     # The window's font. A fresh prefix lacks it, and the substitute Wine
     # draws instead is wider, which cuts off the ends of captions.
     fonts="$prefix/drive_c/windows/Fonts"

@@ -56,6 +56,41 @@ bool IsLinkToAnotherName(HANDLE handle) {
          (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(info.ReparseTag);
 }
 
+// The final path of what `handle` is open on (links, junctions and mapped
+// drives resolved, as \\?\C:\... or \\?\UNC\...); empty when the
+// system cannot say.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.assign(length, L'\0');  // too small: `length` counts the terminator
+  }
+  return {};
+}
+
+// Whether the file open as `handle` is `relative` beneath the folder whose
+// final path is `root`, reached through no link or junction among the
+// folders on the way: a folder swapped for a link after the walk listed it
+// would make the final path another.
+bool IsBeneath(HANDLE handle, const std::wstring& root, const char* relative) {
+  std::wstring expected;
+  if (!platform::WidePath(relative, expected)) return false;
+  for (wchar_t& c : expected)
+    if (c == L'/') c = L'\\';
+  if (root.empty() || root.back() != L'\\') expected.insert(expected.begin(), L'\\');
+  expected.insert(0, root);
+  const std::wstring actual = FinalPath(handle);
+  return !actual.empty() &&
+         ::CompareStringOrdinal(actual.data(), static_cast<int>(actual.size()), expected.data(),
+                                static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 OpenInputResult OpenInputFile(const char* path, InputFile& file) {
@@ -92,6 +127,14 @@ bool InputRoot::Open(const std::string& path) {
     ::SetLastError(ERROR_DIRECTORY);
     return false;
   }
+  // Followed: the user named this folder. Where its final path cannot be
+  // had (some network file systems), files beneath it are checked as
+  // before, at their last part only.
+  const HANDLE folder = OpenForReading(wide);
+  if (folder != INVALID_HANDLE_VALUE) {
+    finalPath_ = FinalPath(folder);
+    ::CloseHandle(folder);
+  }
   return true;
 }
 
@@ -101,11 +144,22 @@ OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative
   std::wstring wide;
   if (!platform::WideFilePath(path, wide)) return OpenInputResult::Unreadable;
   if (platform::IsDeviceName(wide)) return OpenInputResult::DeviceName;
-  // Only the last part is checked here: the folders between are followed.
-  const HANDLE handle = OpenForReading(wide, followLast ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  if (handle != INVALID_HANDLE_VALUE && !followLast && IsLinkToAnotherName(handle)) {
+  // The last part is opened as itself, so that a link there is seen as one;
+  // then the final path of what was opened shows whether a folder on the
+  // way was a link. A link at the end that the caller follows is opened
+  // again through it once its own place has passed that test, a moment in
+  // which a folder could still be swapped: with --follow-links only.
+  HANDLE handle = OpenForReading(wide, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == INVALID_HANDLE_VALUE) return AcceptInput(handle, file);
+  const bool link = IsLinkToAnotherName(handle);
+  const bool beneath = root.finalPath().empty() || IsBeneath(handle, root.finalPath(), relative);
+  if (!beneath || (link && !followLast)) {
     ::CloseHandle(handle);
     return OpenInputResult::SymbolicLink;
+  }
+  if (link) {
+    ::CloseHandle(handle);
+    handle = OpenForReading(wide);
   }
   return AcceptInput(handle, file);
 }

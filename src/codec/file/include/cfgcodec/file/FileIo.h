@@ -65,7 +65,8 @@ OpenInputResult OpenInputFileToRewrite(const char* path, InputFile& file);
 // A folder the user named for a walk, held open: the files found below it are
 // opened from it (OpenInputFileBeneath), so that whatever someone puts in the
 // place of the folders between after the walk cannot lead elsewhere. On
-// Windows only its name is kept.
+// Windows its name and final path are kept, and what is opened below it is
+// checked against that path.
 class InputRoot {
  public:
   // Opens the folder at `path`, following links: the user named it. False
@@ -77,11 +78,16 @@ class InputRoot {
   // (/proc, /sys): files found below it on the same device need no look of
   // their own. POSIX; nothing on Windows.
   const std::optional<std::uint64_t>& device() const { return device_; }
+  // Windows: the folder's final path, links and junctions resolved, which
+  // the final path of every file opened beneath it must extend by exactly
+  // its relative name; empty on POSIX, and where the system cannot say.
+  const std::wstring& finalPath() const { return finalPath_; }
 
  private:
   FileHandle folder_;
   std::string path_;
   std::optional<std::uint64_t> device_;
+  std::wstring finalPath_;
 };
 
 // OpenInputFile for the file at `relative` (joined by the system's path
@@ -89,8 +95,10 @@ class InputRoot {
 // link: a link among its folders, or at its end unless `followLast`, gives
 // SymbolicLink and is not opened. Its files were found by a walk, and a link
 // there may have been planted by whoever can write in the tree, to make the
-// caller (as root: any file) read what it names. On Windows only a link (or
-// junction) at the end is refused; the folders between are followed.
+// caller (as root: any file) read what it names. On Windows a link (or
+// junction) at the end is refused before it is opened, and one among the
+// folders once the file is open: its final path is not the root's with
+// `relative` after it.
 OpenInputResult OpenInputFileBeneath(const InputRoot& root, const char* relative, bool followLast,
                                      InputFile& file);
 

@@ -2,7 +2,8 @@
 // setting (IniMerge.h), and the merged text (conflict markers and all)
 // written over the current version in its form by the file layer's safe
 // replacement. No decoded text ever reaches the disk but as that result, and
-// no other program is run.
+// no other program is run here (git is asked its conflict style before, by
+// GitConflictStyle.h).
 #include "MergeDriver.h"
 
 #include <algorithm>

@@ -205,6 +205,12 @@ grep -qxF '<<<<<<<<< ours-label' current.ini || problem "no marker of size 9 lab
 grep -qxF '>>>>>>>>> theirs-label' current.ini || problem "no marker labelled theirs-label"
 [ -z "$(ls -A "$TMPDIR")" ] || problem "temporary files outlived the merge: $(ls -A "$TMPDIR")"
 
+# A clean merge has nothing to mark: git is not asked its style.
+rm -f "$scratch/git-runs"
+cp ours.ini current.ini
+cfgcodec merge-driver base.cfg current.ini base.cfg 2>/dev/null || problem "a merge with theirs unchanged conflicted"
+[ -e "$scratch/git-runs" ] && problem "a clean merge asked git: $(cat "$scratch/git-runs")"
+
 # A git too old for %S %X %Y passes them on unchanged: the sides' names then.
 cp ours.ini current.ini
 cfgcodec merge-driver base.cfg current.ini theirs.cfg 7 A.cfg %S %X %Y 2>/dev/null || true

@@ -75,7 +75,8 @@ std::wstring FindGit() {
     if (semicolon == std::wstring::npos) semicolon = search.size();
     std::wstring folder = search.substr(start, semicolon - start);
     start = semicolon + 1;
-    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
+    if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+      folder = folder.substr(1, folder.size() - 2);
     if (!IsAbsoluteFolder(folder)) continue;
     if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
     const std::wstring candidate = folder + L"git.exe";
@@ -87,7 +88,8 @@ std::wstring FindGit() {
 
 Handle OpenNul(DWORD access) {
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return Handle(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr));
+  return Handle(
+      ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr));
 }
 
 }  // namespace

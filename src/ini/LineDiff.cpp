@@ -85,7 +85,8 @@ struct Side {
 // Settles the lines of `side` in [first, last] that `other` lacks, or has
 // many of among lines it lacks, as changed; the others go to the search.
 void SettleUnmatched(Side& side, const std::vector<std::size_t>& countInOther, Index first, Index last) {
-  const std::size_t many = std::min<std::size_t>(static_cast<std::size_t>(RoughRoot(side.ids.size())), kManyTimesAtMost);
+  const std::size_t many =
+      std::min<std::size_t>(static_cast<std::size_t>(RoughRoot(side.ids.size())), kManyTimesAtMost);
   std::vector<Found> found(side.ids.size(), Found::kFewTimes);
   for (Index line = first; line <= last; ++line) {
     const std::size_t count = countInOther[side.ids[static_cast<std::size_t>(line)]];
@@ -124,8 +125,8 @@ class Search {
   Search(Side& a, Side& b)
       : a_(a.searched),
         b_(b.searched),
-        aMarks_(a),
-        bMarks_(b),
+        aSide_(a),
+        bSide_(b),
         offset_(static_cast<Index>(b_.size()) + 1),
         forward_(a_.size() + b_.size() + 3),
         backward_(a_.size() + b_.size() + 3),
@@ -139,9 +140,9 @@ class Search {
       while (box.x0 < box.x1 && box.y0 < box.y1 && Same(box.x0, box.y0)) ++box.x0, ++box.y0;
       while (box.x0 < box.x1 && box.y0 < box.y1 && Same(box.x1 - 1, box.y1 - 1)) --box.x1, --box.y1;
       if (box.x0 == box.x1) {
-        for (Index y = box.y0; y < box.y1; ++y) bMarks_.marks.Set(bMarks_.searchedAt[static_cast<std::size_t>(y)], true);
+        for (Index y = box.y0; y < box.y1; ++y) bSide_.marks.Set(bSide_.searchedAt[static_cast<std::size_t>(y)], true);
       } else if (box.y0 == box.y1) {
-        for (Index x = box.x0; x < box.x1; ++x) aMarks_.marks.Set(aMarks_.searchedAt[static_cast<std::size_t>(x)], true);
+        for (Index x = box.x0; x < box.x1; ++x) aSide_.marks.Set(aSide_.searchedAt[static_cast<std::size_t>(x)], true);
       } else {
         const Cut cut = Middle(box);
         boxes.push_back({cut.x, box.x1, cut.y, box.y1, cut.shortestAfter});
@@ -270,8 +271,8 @@ class Search {
 
   const LineIds& a_;
   const LineIds& b_;
-  Side& aMarks_;
-  Side& bMarks_;
+  Side& aSide_;
+  Side& bSide_;
   Index offset_;
   std::vector<Index> forward_, backward_;
   Index mostCost_;

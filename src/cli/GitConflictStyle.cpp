@@ -52,9 +52,21 @@ std::optional<std::string> StyleInParameters() {
   return lowered.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
-}  // namespace
+// git's own answer: the style set, empty when none is; nothing when git could
+// not be run or could not read its configuration.
+std::optional<std::string> StyleFromGit() {
+  const std::optional<GitConfigReply> reply = AskGitForConflictStyle();
+  if (!reply) return std::nullopt;
+  if (reply->status == 1) return std::string();  // set nowhere
+  if (reply->status != 0) return std::nullopt;
+  std::string_view value = reply->output;
+  value = value.substr(0, value.find('\n'));
+  if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+  return Lowered(value);
+}
 
-bool GitConflictsKeepBase() {
+// The style as read here from the files git reads, includes aside.
+std::optional<std::string> StyleFromFiles() {
   std::vector<std::string> files;
   if (!Environment("GIT_CONFIG_NOSYSTEM")) files.push_back(Environment("GIT_CONFIG_SYSTEM").value_or("/etc/gitconfig"));
   if (const auto global = Environment("GIT_CONFIG_GLOBAL")) {
@@ -69,6 +81,14 @@ bool GitConflictsKeepBase() {
   for (const std::string& file : files)
     if (auto found = StyleIn(file)) style = std::move(found);
   if (auto given = StyleInParameters()) style = std::move(given);
+  return style;
+}
+
+}  // namespace
+
+bool GitConflictsKeepBase() {
+  std::optional<std::string> style = StyleFromGit();
+  if (!style) style = StyleFromFiles();
   return style == "diff3" || style == "zdiff3";
 }
 

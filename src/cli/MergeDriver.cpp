@@ -2,7 +2,8 @@
 // setting (IniMerge.h), and the merged text (conflict markers and all)
 // written over the current version in its form by the file layer's safe
 // replacement. No decoded text ever reaches the disk but as that result, and
-// no other program is run.
+// no other program is run here (git may be asked its conflict style, by
+// GitConflictStyle.h, when there are conflicts to mark).
 #include "MergeDriver.h"
 
 #include <algorithm>
@@ -94,8 +95,12 @@ int Merge(const MergeRequest& request, std::ostream& err) {
   markers.base = Label(request.labels[1], "%X", "base");
   markers.theirs = Label(request.labels[2], "%Y", "theirs");
   if (request.markerSize) markers.size = MarkerSize(*request.markerSize);
-  markers.keepBase = request.keepBase;
+  // The style changes how a conflict is marked, never whether there is one.
   IniMergeResult result = IniMerge(AsText(base.text), AsText(current.text), AsText(other.text), markers);
+  if (result.conflicts != 0 && request.keepBase && request.keepBase()) {
+    markers.keepBase = true;
+    result = IniMerge(AsText(base.text), AsText(current.text), AsText(other.text), markers);
+  }
   std::vector<std::uint8_t>().swap(base.text);
   std::vector<std::uint8_t>().swap(other.text);
   const std::vector<std::uint8_t> merged(result.text.begin(), result.text.end());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,7 +21,9 @@ struct MergeRequest {
   std::optional<std::string> markerSize;  // %L, digits only
   std::optional<std::string> path;        // %P: the name in the repository, for messages
   std::optional<std::string> labels[3];   // %S %X %Y: current, base, other
-  bool keepBase = false;                  // conflicts show the base too (diff3)
+  // Whether conflicts show the base too (diff3); asked only when there are
+  // conflicts, since finding out may mean starting git.
+  std::function<bool()> keepBase;
   std::uint32_t key = 0;
   Durability durability = Durability::Durable;
 };

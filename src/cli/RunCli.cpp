@@ -320,7 +320,7 @@ int RunMergeCommand(const CliRequest& request, const CliStreams& streams) {
   if (!key) return kExitUsage;
   merge.key = *key;
   merge.durability = request.noSync ? Durability::Unflushed : Durability::Durable;
-  merge.keepBase = GitConflictsKeepBase();
+  merge.keepBase = GitConflictsKeepBase;
   return RunMergeDriver(merge, streams.err);
 }
 

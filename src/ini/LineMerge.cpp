@@ -1,6 +1,5 @@
 // The line merge: lines interned to numbers, each side diffed against the base
-// (the common head and tail taken off first, then Myers' shortest edit
-// script), and the two lists of changes walked together in base order.
+// (LineDiff.h), and the two lists of changes walked together in base order.
 #include "cfgcodec/ini/LineMerge.h"
 
 #include <algorithm>
@@ -8,14 +7,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LineDiff.h"
+
 namespace cfgcodec {
 
 namespace {
 
-// Past this many differences a diff stops looking for the shortest script and
-// takes the rest as one change: the memory a script needs grows with the
-// square of its length, and texts that far apart conflict either way.
-constexpr std::size_t kMostDifferences = 1024;
+using ini::LineChange;
+using ini::LineIds;
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -29,113 +28,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-// A side's lines replacing base lines [base0, base1) by side lines [side0, side1).
-struct Change {
-  std::size_t base0, base1, side0, side1;
-};
-
-using Ids = std::vector<std::uint32_t>;
-
-// Myers' greedy shortest edit script between a[a0, a1) and b[b0, b1), whose
-// first and last lines differ; the changes found are appended in order.
-void Diff(const Ids& a, std::size_t a0, std::size_t a1, const Ids& b, std::size_t b0, std::size_t b1,
-          std::vector<Change>& changes) {
-  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(a1 - a0);
-  const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(b1 - b0);
-  if (n == 0 || m == 0) {
-    changes.push_back({a0, a1, b0, b1});
-    return;
-  }
-  const std::ptrdiff_t most = std::min<std::ptrdiff_t>(n + m, static_cast<std::ptrdiff_t>(kMostDifferences));
-  const std::ptrdiff_t offset = most + 1;
-  std::vector<std::ptrdiff_t> v(static_cast<std::size_t>(2 * offset + 1), 0);
-  // trace[d]: the front after d - 1 steps, diagonals -d to d.
-  std::vector<std::vector<std::ptrdiff_t>> trace;
-  const auto front = [&](std::ptrdiff_t diagonal) -> std::ptrdiff_t& {
-    return v[static_cast<std::size_t>(offset + diagonal)];
-  };
-  std::ptrdiff_t found = -1;
-  for (std::ptrdiff_t d = 0; d <= most && found < 0; ++d) {
-    trace.emplace_back(v.begin() + (offset - d), v.begin() + (offset + d + 1));
-    for (std::ptrdiff_t k = -d; k <= d; k += 2) {
-      std::ptrdiff_t x = (k == -d || (k != d && front(k - 1) < front(k + 1))) ? front(k + 1) : front(k - 1) + 1;
-      std::ptrdiff_t y = x - k;
-      while (x < n && y < m && a[a0 + static_cast<std::size_t>(x)] == b[b0 + static_cast<std::size_t>(y)]) ++x, ++y;
-      front(k) = x;
-      if (x >= n && y >= m) {
-        found = d;
-        break;
-      }
-    }
-  }
-  if (found < 0) {
-    changes.push_back({a0, a1, b0, b1});
-    return;
-  }
-  // Walk back through the saved fronts, marking each line deleted or inserted.
-  std::vector<bool> deleted(static_cast<std::size_t>(n), false), inserted(static_cast<std::size_t>(m), false);
-  std::ptrdiff_t x = n, y = m;
-  for (std::ptrdiff_t d = found; d > 0; --d) {
-    const std::vector<std::ptrdiff_t>& saved = trace[static_cast<std::size_t>(d)];
-    const auto at = [&](std::ptrdiff_t diagonal) { return saved[static_cast<std::size_t>(diagonal + d)]; };
-    const std::ptrdiff_t k = x - y;
-    const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
-    const std::ptrdiff_t prevK = down ? k + 1 : k - 1;
-    const std::ptrdiff_t prevX = at(prevK);
-    const std::ptrdiff_t prevY = prevX - prevK;
-    while (x > prevX + (down ? 0 : 1) && y > prevY + (down ? 1 : 0)) --x, --y;
-    if (down) inserted[static_cast<std::size_t>(prevY)] = true;
-    else deleted[static_cast<std::size_t>(prevX)] = true;
-    x = prevX;
-    y = prevY;
-  }
-  std::size_t i = 0, j = 0;
-  const std::size_t un = static_cast<std::size_t>(n), um = static_cast<std::size_t>(m);
-  while (i < un || j < um) {
-    if ((i < un && deleted[i]) || (j < um && inserted[j])) {
-      Change change{a0 + i, a0 + i, b0 + j, b0 + j};
-      while (i < un && deleted[i]) ++i;
-      while (j < um && inserted[j]) ++j;
-      change.base1 = a0 + i;
-      change.side1 = b0 + j;
-      changes.push_back(change);
-    } else {
-      ++i;
-      ++j;
-    }
-  }
-}
-
-// Where a pure insertion or deletion could stand on any of several lines (a
-// line added among copies of itself), it is put as low as it goes, as git's
-// diff puts it, so that the two merges find the same changes.
-void SlideDown(const Ids& base, const Ids& side, std::vector<Change>& changes) {
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    Change& c = changes[i];
-    const std::size_t nextBase = i + 1 < changes.size() ? changes[i + 1].base0 : base.size();
-    const std::size_t nextSide = i + 1 < changes.size() ? changes[i + 1].side0 : side.size();
-    if (c.side0 == c.side1) {
-      while (c.base1 < nextBase && base[c.base0] == base[c.base1]) ++c.base0, ++c.base1, ++c.side0, ++c.side1;
-    } else if (c.base0 == c.base1) {
-      while (c.side1 < nextSide && side[c.side0] == side[c.side1]) ++c.base0, ++c.base1, ++c.side0, ++c.side1;
-    }
-  }
-}
-
-std::vector<Change> Changes(const Ids& base, const Ids& side) {
-  std::size_t head = 0;
-  while (head < base.size() && head < side.size() && base[head] == side[head]) ++head;
-  std::size_t tail = 0;
-  while (tail < base.size() - head && tail < side.size() - head &&
-         base[base.size() - 1 - tail] == side[side.size() - 1 - tail])
-    ++tail;
-  std::vector<Change> changes;
-  if (head + tail < base.size() || head + tail < side.size())
-    Diff(base, head, base.size() - tail, side, head, side.size() - tail, changes);
-  SlideDown(base, side, changes);
-  return changes;
-}
-
 class Lines {
  public:
   Lines(std::string_view text, std::unordered_map<std::string_view, std::uint32_t>& ids) : lines_(SplitLines(text)) {
@@ -143,7 +35,7 @@ class Lines {
     for (const std::string_view line : lines_)
       ids_.push_back(ids.emplace(line, static_cast<std::uint32_t>(ids.size())).first->second);
   }
-  const Ids& ids() const { return ids_; }
+  const LineIds& ids() const { return ids_; }
   std::size_t size() const { return lines_.size(); }
   // Lines [from, to) as one piece of the text.
   std::string_view Span(std::size_t from, std::size_t to) const {
@@ -153,7 +45,7 @@ class Lines {
 
  private:
   std::vector<std::string_view> lines_;
-  Ids ids_;
+  LineIds ids_;
 };
 
 void AppendMarker(std::string& out, char c, const std::string& label, const MergeMarkers& markers) {
@@ -186,8 +78,8 @@ std::size_t LineMerge(std::string_view base, std::string_view ours, std::string_
                       const MergeMarkers& markers, std::string& out) {
   std::unordered_map<std::string_view, std::uint32_t> ids;
   const Lines b(base, ids), o(ours, ids), t(theirs, ids);
-  const std::vector<Change> mine = Changes(b.ids(), o.ids());
-  const std::vector<Change> yours = Changes(b.ids(), t.ids());
+  const std::vector<LineChange> mine = ini::DiffLines(b.ids(), o.ids(), ids.size());
+  const std::vector<LineChange> yours = ini::DiffLines(b.ids(), t.ids(), ids.size());
 
   std::size_t conflicts = 0;
   std::size_t at = 0;                  // base lines before it are in `out`
@@ -195,7 +87,7 @@ std::size_t LineMerge(std::string_view base, std::string_view ours, std::string_
   const auto sideAt = [](std::size_t baseLine, std::ptrdiff_t shift) {
     return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(baseLine) + shift);
   };
-  const auto shiftAfter = [](const Change& c) {
+  const auto shiftAfter = [](const LineChange& c) {
     return static_cast<std::ptrdiff_t>(c.side1 - c.side0) - static_cast<std::ptrdiff_t>(c.base1 - c.base0);
   };
   std::size_t i = 0, j = 0;
@@ -203,7 +95,7 @@ std::size_t LineMerge(std::string_view base, std::string_view ours, std::string_
     const bool oursFirst = j == yours.size() || (i < mine.size() && mine[i].base1 < yours[j].base0);
     const bool theirsFirst = i == mine.size() || (j < yours.size() && yours[j].base1 < mine[i].base0);
     if (oursFirst || theirsFirst) {
-      const Change& c = oursFirst ? mine[i++] : yours[j++];
+      const LineChange& c = oursFirst ? mine[i++] : yours[j++];
       out.append(b.Span(at, c.base0));
       out.append((oursFirst ? o : t).Span(c.side0, c.side1));
       at = c.base1;

@@ -5,10 +5,12 @@
 # conflict (the next line, two new keys in one section), by merge, rebase and
 # cherry-pick; the same key changed on both gives a conflict that `cfgcodec
 # show` displays with markers; files whose names look like options merge
-# cleanly too. Then the driver run directly, with a git on the PATH that must
-# never be run: marker labels, a plain version staying plain, a damaged
-# version refused with nothing written, texts with no section merged as
-# `git merge-file` merges them, and nothing left in TMPDIR.
+# cleanly too; merge.conflictStyle diff3 keeps the base, also from an
+# included file. Then the driver run directly, with a git on the PATH that
+# must be asked nothing but merge.conflictStyle: marker labels, a plain
+# version staying plain, a damaged version refused with nothing written,
+# texts with no section merged as `git merge-file` merges them, nothing left
+# in TMPDIR; and without git, the repository's style read from its file.
 #
 #   git-merge-driver.sh BIN_DIR     (the folder holding cfgcodec)
 set -euo pipefail
@@ -77,15 +79,26 @@ grep -q '^<<<<<<< ' <<<"$shown" && grep -q '^>>>>>>> ' <<<"$shown" || problem "s
 [ "$(grep -c '^<<<<<<< ' <<<"$shown")" = 1 ] || problem "one conflict expected"
 grep -q '^||||||| ' <<<"$shown" && problem "the base shown without merge.conflictStyle diff3"
 git merge --abort
-# merge.conflictStyle diff3, in the repository or given to git -c, keeps the base.
-for how in config parameter; do
-  if [ $how = config ]; then
-    git config merge.conflictStyle diff3
-    git merge -q --no-edit retries-5 >merge.out 2>&1 && problem "diff3: no conflict"
-    git config --unset merge.conflictStyle
-  else
+# merge.conflictStyle diff3, in the repository, given to git -c or in a file
+# the repository's configuration includes (as git reads it, which the driver
+# asks), keeps the base.
+printf '[merge]\n\tconflictStyle = diff3\n' > .git/style.gitconfig
+for how in config parameter include includeIf; do
+  case $how in
+    config) git config merge.conflictStyle diff3 ;;
+    include) git config include.path style.gitconfig ;;
+    includeIf) git config 'includeIf.onbranch:main.path' style.gitconfig ;;
+  esac
+  if [ $how = parameter ]; then
     git -c merge.conflictStyle=diff3 merge -q --no-edit retries-5 >merge.out 2>&1 && problem "diff3: no conflict"
+  else
+    git merge -q --no-edit retries-5 >merge.out 2>&1 && problem "diff3 ($how): no conflict"
   fi
+  case $how in
+    config) git config --unset merge.conflictStyle ;;
+    include) git config --unset include.path ;;
+    includeIf) git config --unset 'includeIf.onbranch:main.path' ;;
+  esac
   shown=$(cfgcodec show device.cfg)
   grep -q '^||||||| base' <<<"$shown" && grep -qxF 'Retries=3' <<<"$shown" ||
     problem "merge.conflictStyle diff3 ($how) did not keep the base: $shown"
@@ -163,8 +176,9 @@ for driver in "cfgcodec merge-driver -- %O %A %B %L %P" "cfgcodec merge-driver %
   cd "$scratch"
 done
 
-# The driver run directly. A git stand-in on the PATH records being run: the
-# driver needs no other program.
+# The driver run directly. A git stand-in on the PATH records being run and
+# knows no setting: the driver needs no other program and asks it nothing
+# but merge.conflictStyle.
 mkdir stand-in
 cat > stand-in/git <<STANDIN
 #!/usr/bin/env bash
@@ -190,6 +204,12 @@ encoded current.ini && problem "a plain current version came back encoded"
 grep -qxF '<<<<<<<<< ours-label' current.ini || problem "no marker of size 9 labelled ours-label: $(cat current.ini)"
 grep -qxF '>>>>>>>>> theirs-label' current.ini || problem "no marker labelled theirs-label"
 [ -z "$(ls -A "$TMPDIR")" ] || problem "temporary files outlived the merge: $(ls -A "$TMPDIR")"
+
+# A clean merge has nothing to mark: git is not asked its style.
+rm -f "$scratch/git-runs"
+cp ours.ini current.ini
+cfgcodec merge-driver base.cfg current.ini base.cfg 2>/dev/null || problem "a merge with theirs unchanged conflicted"
+[ -e "$scratch/git-runs" ] && problem "a clean merge asked git: $(cat "$scratch/git-runs")"
 
 # A git too old for %S %X %Y passes them on unchanged: the sides' names then.
 cp ours.ini current.ini
@@ -240,7 +260,22 @@ a\nb\nc|a\nB\nc|a\nb\nc\nd
 |a\n|b\n
 same\n|one\nsame\n|same\ntwo\n
 CASES
-[ -s "$scratch/git-runs" ] && problem "the driver ran git: $(cat "$scratch/git-runs")"
+others=$(grep -vxF 'config --get merge.conflictStyle' "$scratch/git-runs" || true)
+[ -z "$others" ] || problem "the driver ran git for more than merge.conflictStyle: $others"
+grep -qxF 'config --get merge.conflictStyle' "$scratch/git-runs" || problem "the driver did not ask git its conflict style"
+
+# Where git cannot be run the driver reads git's files itself: the
+# repository's diff3 keeps the base. A git in a relative folder of the PATH
+# (the repository's own) is never run.
+mkdir -p alone/.git
+printf '[merge]\n\tconflictStyle = diff3\n' > alone/.git/config
+printf '#!/bin/sh\necho planted >> "%s/planted-runs"\n' "$scratch" > alone/git
+chmod +x alone/git
+cp ours.ini alone/current.ini
+(cd alone && env PATH=".::$bin_dir" "$bin_dir/cfgcodec" merge-driver ../base.cfg current.ini ../theirs.cfg 2>/dev/null) || true
+grep -q '^||||||| base' alone/current.ini && grep -qxF 'k=base' alone/current.ini ||
+  problem "without git the repository's diff3 did not keep the base: $(cat alone/current.ini)"
+[ -e "$scratch/planted-runs" ] && problem "the driver ran a git from a relative folder of the PATH"
 
 # Arguments that fit no form are a usage error.
 for extra in "7 A.cfg S X Y Z" "A.cfg S"; do
@@ -251,4 +286,4 @@ for extra in "7 A.cfg S X Y Z" "A.cfg S"; do
 done
 
 [ $fail = 0 ] || exit 1
-echo "clean merges by setting by merge, rebase and cherry-pick; a conflict shows with markers; labels, diff3, forms, damaged sides and no-section texts hold, and git is never run"
+echo "clean merges by setting by merge, rebase and cherry-pick; a conflict shows with markers; labels, diff3, forms, damaged sides and no-section texts hold, and git is asked only merge.conflictStyle"

@@ -1,10 +1,14 @@
 #!/usr/bin/python3
-"""Texts with no section, made at random from a few lines (a fixed seed, so
+"""Texts with no section, made at random from a few lines (fixed seeds, so
 every run tries the same cases), merged by `cfgcodec merge-driver` and by
-`git merge-file`: the same status, and the same bytes when clean.
+`git merge-file`: the same status, and the same bytes when clean. Where two
+edit scripts are equally short the merge depends on which one the diff
+picks; a few in a thousand of these texts show it, so each seed makes
+thousands of them.
 
-    line-merge-vs-git.py CFGCODEC [CASES]
+    line-merge-vs-git.py CFGCODEC [CASES [SEED...]]
 """
+import concurrent.futures
 import os
 import random
 import subprocess
@@ -28,35 +32,56 @@ def changed(lines, rng):
     return lines
 
 
+def cases_of(seed, count):
+    rng = random.Random(seed)
+    for _ in range(count):
+        base = [rng.choice(LINES) for _ in range(rng.randint(0, 8))]
+        yield {"base": "".join(base), "ours": "".join(changed(base, rng)), "theirs": "".join(changed(base, rng))}
+
+
+def differs(cli, env, folder, texts):
+    """Why the driver's merge of `texts` differs from git's, or None."""
+    paths = {side: os.path.join(folder, side) for side in texts}
+    for side, text in texts.items():
+        with open(paths[side], "w", newline="") as out:
+            out.write(text)
+    git = subprocess.run(["git", "merge-file", "-p", "-L", "ours", "-L", "base", "-L", "theirs",
+                          paths["ours"], paths["base"], paths["theirs"]],
+                         capture_output=True, env=env, cwd=folder)
+    ours = subprocess.run([cli, "merge-driver", "--no-sync", "--", paths["base"], paths["ours"], paths["theirs"]],
+                          capture_output=True, env=env, cwd=folder)
+    with open(paths["ours"], "rb") as merged_file:
+        merged = merged_file.read()
+    wanted = min(git.returncode, 1)
+    if ours.returncode == wanted and (wanted != 0 or merged == git.stdout):
+        return None
+    return (f"differs from git merge-file: {texts!r}: status {ours.returncode} (git {wanted}),"
+            f" {merged!r} (git {git.stdout!r})")
+
+
 def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
-    cli, cases = os.path.abspath(sys.argv[1]), int(sys.argv[2]) if len(sys.argv) > 2 else 300
-    rng = random.Random(7)
+    cli, count = os.path.abspath(sys.argv[1]), int(sys.argv[2]) if len(sys.argv) > 2 else 2000
+    seeds = [int(seed) for seed in sys.argv[3:]] or [7, 1, 2, 3]
     env = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", GIT_CONFIG_GLOBAL=os.devnull)
-    faults = 0
+    # A few workers, each with a folder of its own: the time goes into
+    # starting programs, not into the merges.
+    workers = min(4, len(os.sched_getaffinity(0)))
+    cases = [texts for seed in seeds for texts in cases_of(seed, count)]
     with tempfile.TemporaryDirectory() as folder:
-        paths = {side: os.path.join(folder, side) for side in ("base", "ours", "theirs")}
-        for _ in range(cases):
-            base = [rng.choice(LINES) for _ in range(rng.randint(0, 8))]
-            texts = {"base": "".join(base), "ours": "".join(changed(base, rng)),
-                     "theirs": "".join(changed(base, rng))}
-            for side, text in texts.items():
-                with open(paths[side], "w", newline="") as out:
-                    out.write(text)
-            git = subprocess.run(["git", "merge-file", "-p", "-L", "ours", "-L", "base", "-L", "theirs",
-                                  paths["ours"], paths["base"], paths["theirs"]],
-                                 capture_output=True, env=env, cwd=folder)
-            ours = subprocess.run([cli, "merge-driver", "--no-sync", "--", paths["base"], paths["ours"],
-                                   paths["theirs"]], capture_output=True, env=env, cwd=folder)
-            with open(paths["ours"], "rb") as merged_file:
-                merged = merged_file.read()
-            wanted = min(git.returncode, 1)
-            if ours.returncode != wanted or (wanted == 0 and merged != git.stdout):
-                faults += 1
-                print(f"differs from git merge-file: {texts!r}: status {ours.returncode} (git {wanted}),"
-                      f" {merged!r} (git {git.stdout!r})")
-    print(f"{cases} texts with no section: {faults} merged otherwise than git merge-file merges them")
+        folders = [os.path.join(folder, str(worker)) for worker in range(workers)]
+        for each in folders:
+            os.mkdir(each)
+        shares = [cases[worker::workers] for worker in range(workers)]
+        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            found = pool.map(lambda worker: [why for texts in shares[worker]
+                                             if (why := differs(cli, env, folders[worker], texts))],
+                             range(workers))
+            faults = [why for share in found for why in share]
+    for why in faults:
+        print(why)
+    print(f"{len(cases)} texts with no section: {len(faults)} merged otherwise than git merge-file merges them")
     return 1 if faults else 0
 
 

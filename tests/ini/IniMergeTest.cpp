@@ -141,6 +141,16 @@ const LineCase kLineCases[] = {
     {"crlf_lines", "1\r\n2\r\n3\r\n", "one\r\n2\r\n3\r\n", "1\r\n2\r\nthree\r\n", "one\r\n2\r\nthree\r\n", 0},
     {"no_final_line_end", "1\n2\n3", "one\n2\n3", "1\n2\n3\n4", "one\n2\n3\n4", 0},
     {"empty_base", "", "a\n", "b\n", "<<<<<<< ours\na\n=======\nb\n>>>>>>> theirs\n", 1},
+    // Where two edit scripts are equally short, the one git's diff picks.
+    {"script_from_the_middle", "b\na\n", "b\nb\n", "a\r\nb\nb\n", "a\r\nb\nb\n<<<<<<< ours\nb\n=======\n>>>>>>> theirs\n",
+     1},
+    {"line_moved", "d\na\ne\nx\n", "d\ne\na\nx\n", "a\r\nd\nx\nd\ne\nx\n", "a\r\nd\nx\nd\ne\na\nx\n", 0},
+    {"insertion_among_copies", "a\r\na\na\nx\n", "a\r\na\nc\na\na\n", "a\na\n", "a\nc\na\na\n", 0},
+    {"deletion_among_copies", "\na\na\na\n\n", "\nb\na\na\n\nb\n", "\na\na\n\n\n", "\nb\na\n\n\nb\n", 0},
+    {"unmatched_lines_around_a_copy", "e\ne\ne\nd\na\r\nc\nc\nx\n", "b\ne\ne\nd\na\r\nc\nx\n",
+     "e\ne\nd\na\r\nc\nc\nx\n", "b\ne\nd\na\r\nc\nx\n", 0},
+    {"change_faces_the_other_sides", "c\ne\ne\na\r\nd\nc\nd\n", "c\ne\na\r\nd\nc\n", "e\nc\ne\na\r\nd\nc\n",
+     "e\n<<<<<<< ours\n=======\nc\ne\n>>>>>>> theirs\na\r\nd\nc\n", 1},
 };
 
 class LineMergeTable : public testing::TestWithParam<LineCase> {};

@@ -1,8 +1,9 @@
 // A three-way merge of texts line by line, in memory, the way git merges a
 // file it knows nothing about: each side's changes against the base are
-// found by a shortest line diff; changes that overlap or touch (one ending on
-// the line where the other starts) are a conflict unless both sides made the
-// same change; a conflict is marked with git's markers. The INI merge uses it
+// found by a shortest line diff, picked among equally short ones as git's
+// diff picks; changes that overlap or touch (one ending on the line where
+// the other starts) are a conflict unless both sides made the same change;
+// a conflict is marked with git's markers. The INI merge uses it
 // for the stretches its rules cannot place, and for a whole text with no
 // section at all. Text is bytes; a line ends after each LF (a CR before it is
 // part of the line, as git sees it).

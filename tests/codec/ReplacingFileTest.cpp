@@ -35,6 +35,7 @@
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/ReplacingFile.h"
 #include "cfgcodec/file/StreamCodec.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
 
 using namespace cfgcodec;
 
@@ -616,6 +617,7 @@ TEST_P(InterruptedWriter, RemovesTheNamedTemporaryFile) {
     const pid_t writer = ::fork();
     if (writer < 0) return "fork failed";
     if (writer == 0) {
+      platform::CleanUpTemporaryFilesOnSignals();
       ReplacingFile file;
       const Bytes some = RandomBytes(100000, 5);
       if (!file.Open(output.c_str()) || !file.Write(some.data(), some.size())) ::_exit(3);
@@ -656,6 +658,7 @@ TEST(InterruptedBatch, RemovesEveryNamedTemporaryFile) {
     const pid_t writer = ::fork();
     if (writer < 0) return "fork failed";
     if (writer == 0) {
+      platform::CleanUpTemporaryFilesOnSignals();
       std::vector<std::unique_ptr<ReplacingFile>> files;
       const Bytes some = RandomBytes(1000, 6);
       for (const std::string& output : outputs) {

@@ -27,7 +27,9 @@ Bytes FeedInPieces(int direction, const Bytes& payload, std::size_t piece, std::
   std::uint32_t crc = 0;
   EXPECT_EQ(cfgcodec_pieces_finish(pieces, tail, sizeof tail, &written, header, &crc), CFGCODEC_OK);
   out.insert(out.end(), tail, tail + written);
-  EXPECT_EQ(static_cast<std::uint32_t>(header[2] | header[3] << 8 | header[4] << 16 | static_cast<std::uint32_t>(header[5]) << 24), crc);
+  const std::uint32_t stored = std::uint32_t{header[2]} | std::uint32_t{header[3]} << 8 |
+                               std::uint32_t{header[4]} << 16 | std::uint32_t{header[5]} << 24;
+  EXPECT_EQ(stored, crc);
   cfgcodec_pieces_free(pieces);
   return out;
 }

@@ -292,6 +292,7 @@ bench: bench-build
 	BASE_CLI=$$base bash bench/million.sh $(BENCH_BUILD)
 	bash bench/settings.sh $(BENCH_BUILD)
 	bash bench/merge.sh $(BENCH_BUILD)
+	bash bench/lib.sh $(BENCH_BUILD)
 
 # The plain suite runs on the package's own build (Release, Debian's
 # hardening flags), which builds the tests too for it: the programs the

@@ -234,8 +234,12 @@ run: deps-run
 	$(GUI_BUILD)/bin/cfgcodec-gui
 
 ## Install the plain build (PREFIX=... and DESTDIR=... may be given)
+# A new shared library (libcfgcodec) is found by its SONAME only once the
+# loader's cache knows it: root installing to the real root runs ldconfig.
 install: build
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) $(if $(PREFIX),--prefix '$(PREFIX)')
+	@if [ -z $(call quote,$(DESTDIR)) ] && [ "$$(id -u)" = 0 ] && command -v ldconfig >/dev/null; then \
+	  echo ldconfig; ldconfig; fi
 
 ## Build in build-asan/ and run every test under ASan and UBSan
 test-asan: deps

@@ -3,9 +3,11 @@
 // so that it builds for a target without files.
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Boundary.h"

@@ -37,11 +37,20 @@ void EncodeInto(const std::uint8_t* plain, std::size_t size, std::uint32_t key, 
   std::memcpy(out, header.data(), header.size());
 }
 
+// The checksum was proven over the input first; the plain bytes are then
+// copied and unscrambled a cache-sized piece at a time, so that each piece is
+// still in the cache when it is unscrambled (a multiple of 4, so the words
+// stay aligned).
+constexpr std::size_t kPiece = 64 << 10;
+
 // `encoded` checked already.
 void DecodeInto(const std::uint8_t* encoded, std::size_t size, std::uint32_t key, std::uint8_t* out) {
   const std::size_t payload = size - kHeaderSize;
-  if (payload != 0) std::memcpy(out, encoded + kHeaderSize, payload);
-  ScramblePayload(out, payload, key);
+  for (std::size_t at = 0; at < payload; at += kPiece) {
+    const std::size_t piece = payload - at < kPiece ? payload - at : kPiece;
+    std::memcpy(out + at, encoded + kHeaderSize + at, piece);
+    ScramblePayload(out + at, piece, key);
+  }
 }
 
 cfgcodec_status CheckCall(const void* in, std::size_t size, unsigned flags) {

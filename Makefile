@@ -241,8 +241,12 @@ run: deps-run
 	$(GUI_BUILD)/bin/cfgcodec-gui
 
 ## Install the plain build (PREFIX=... and DESTDIR=... may be given)
+# A new shared library (libcfgcodec) is found by its SONAME only once the
+# loader's cache knows it: root installing to the real root runs ldconfig.
 install: build
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) $(if $(PREFIX),--prefix '$(PREFIX)')
+	@if [ -z $(call quote,$(DESTDIR)) ] && [ "$$(id -u)" = 0 ] && command -v ldconfig >/dev/null; then \
+	  echo ldconfig; ldconfig; fi
 
 ## Build in build-asan/ and run every test under ASan and UBSan
 test-asan: deps
@@ -299,6 +303,7 @@ bench: bench-build
 	BASE_CLI=$$base bash bench/million.sh $(BENCH_BUILD)
 	bash bench/settings.sh $(BENCH_BUILD)
 	bash bench/merge.sh $(BENCH_BUILD)
+	bash bench/lib.sh $(BENCH_BUILD)
 
 # The plain suite runs on the package's own build (Release, Debian's
 # hardening flags), which builds the tests too for it: the programs the

@@ -68,7 +68,7 @@ name=$(basename "$output" .zip)
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/windows-package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
-cmake --install "$build" --prefix "$stage/install" --strip >"$stage/install.log" 2>&1 ||
+cmake --install "$build" --prefix "$stage/install" --component Unspecified --strip >"$stage/install.log" 2>&1 ||
   { cat "$stage/install.log" >&2; exit 1; }
 
 top=$stage/$name

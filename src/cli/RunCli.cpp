@@ -371,6 +371,7 @@ int RunCli(const std::vector<std::string>& args, const CliStreams& streams) {
   // line and status 1 rather than an abort.
   int status = kExitFailure;
   try {
+    TakeProgramEnvironment();
     status = Dispatch(args, streams);
   } catch (const std::bad_alloc&) {
     ReportProblem(streams.err, kNotEnoughMemory);

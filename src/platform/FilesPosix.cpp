@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cfgcodec/platform/Files.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
 
 namespace cfgcodec::platform {
 
@@ -113,10 +114,9 @@ bool IsRegularFile(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string TemporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
-}
+std::string TemporaryFolder() { return ChosenTemporaryFolder().value_or("/tmp"); }
+
+const char* TemporaryFolderVariable() { return "TMPDIR"; }
 
 std::size_t OpenFileLimit() {
   struct rlimit limit {};

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <utility>
 
 #include "cfgcodec/platform/Files.h"
 #include "cfgcodec/platform/Paths.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
 #include "cfgcodec/platform/TextWin.h"
 
 namespace cfgcodec::platform {
@@ -150,6 +152,7 @@ bool IsRegularFile(int fd) {
 }
 
 std::string TemporaryFolder() {
+  if (std::optional<std::string> chosen = ChosenTemporaryFolder()) return std::move(*chosen);
   wchar_t folder[MAX_PATH + 2] = {};
   const DWORD length = ::GetTempPathW(MAX_PATH + 2, folder);
   if (length == 0 || length > MAX_PATH + 1) return ".";
@@ -157,6 +160,8 @@ std::string TemporaryFolder() {
   // Without its trailing separator, like $TMPDIR; a drive's root keeps it.
   return narrow.empty() ? "." : std::string(WithoutTrailingSeparator(narrow));
 }
+
+const char* TemporaryFolderVariable() { return nullptr; }
 
 std::size_t OpenFileLimit() {
   // The C runtime's low-level descriptors (each open file of the codec is

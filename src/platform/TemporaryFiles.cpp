@@ -1,10 +1,39 @@
 // The random names of temporary files, the same on every system.
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
 #include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/platform/TemporaryFiles.h"
 
 namespace cfgcodec::platform {
+
+namespace {
+
+struct TemporaryFolderChoice {
+  std::mutex mutex;
+  std::string folder;  // empty: the system's default
+};
+
+TemporaryFolderChoice& Choice() {
+  static TemporaryFolderChoice choice;
+  return choice;
+}
+
+}  // namespace
+
+void UseTemporaryFolder(std::string folder) {
+  TemporaryFolderChoice& choice = Choice();
+  const std::lock_guard lock(choice.mutex);
+  choice.folder = std::move(folder);
+}
+
+std::optional<std::string> ChosenTemporaryFolder() {
+  TemporaryFolderChoice& choice = Choice();
+  const std::lock_guard lock(choice.mutex);
+  if (choice.folder.empty()) return std::nullopt;
+  return choice.folder;
+}
 
 TemporaryNames::TemporaryNames() {
   std::random_device seed;

@@ -1,6 +1,7 @@
 // Temporary files on POSIX: unnamed files (O_TMPFILE), owner-only named files
 // in their place where a filesystem has none, mkostemps' private files, and
-// the table of named temporary files that SIGINT, SIGTERM and SIGHUP remove.
+// the table of named temporary files that SIGINT, SIGTERM and SIGHUP remove
+// (their handlers, which only programs install, are in CleanupSignalsPosix.cpp).
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -24,6 +25,7 @@
 #include "cfgcodec/platform/SystemError.h"
 #include "cfgcodec/platform/TemporaryFiles.h"
 #include "cfgcodec/platform/TemporaryFilesPosix.h"
+#include "ArmedTemporaryFiles.h"
 
 namespace cfgcodec::platform {
 
@@ -185,38 +187,16 @@ class ExtraTables {
 };
 ExtraTables g_extraTables;
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+}  // namespace
 
-extern "C" void RemoveTemporaryFilesAndDie(int signal) {
+void RemoveArmedTemporaryFiles() noexcept {
   for (SignalTable* table = &g_firstTable; table != nullptr; table = table->next.load(std::memory_order_acquire))
     for (SignalSlot& slot : table->slots)
       if (slot.state.load(std::memory_order_acquire) == kSlotArmed) ::unlink(slot.path);
-  // SA_RESETHAND restored the default action; the signal, raised again, ends
-  // the process the way it would have without us.
-  ::raise(signal);
 }
-
-void InstallCleanupHandlers() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (const int signal : kCleanupSignals) {
-      struct sigaction current {};
-      // A signal the program ignores or handles itself stays that way.
-      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-      struct sigaction cleanup {};
-      cleanup.sa_handler = RemoveTemporaryFilesAndDie;
-      cleanup.sa_flags = static_cast<int>(SA_RESETHAND);
-      sigemptyset(&cleanup.sa_mask);
-      ::sigaction(signal, &cleanup, nullptr);
-    }
-  });
-}
-
-}  // namespace
 
 int RegisterForCleanup(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
-  InstallCleanupHandlers();
   int first = 0;
   for (SignalTable* table = &g_firstTable;; first += kSlotsPerTable) {
     for (int i = 0; i < kSlotsPerTable; ++i) {

@@ -13,6 +13,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -35,6 +36,7 @@
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/ReplacingFile.h"
 #include "cfgcodec/file/StreamCodec.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
 
 using namespace cfgcodec;
 
@@ -584,21 +586,35 @@ std::vector<std::string> Temporaries(const TempDir& dir) {
   return found;
 }
 
+// Where /proc does not show the umask either, the new file's mode is learnt
+// without setting the process's umask, and nothing is left of the learning.
 TEST(NamedTemporaryFile, IsOwnerOnlyWhileWrittenAndTheResultFollowsTheUmask) {
   TempDir dir;
-  const std::string output = dir.file("out.ini");
   const SmallFilesystemOutcome outcome = WithoutProc([&]() -> std::string {
-    ::umask(0);
-    ReplacingFile file;
-    const Bytes some = RandomBytes(1000, 3);
-    if (!file.Open(output.c_str()) || !file.Write(some.data(), some.size())) return "write failed";
-    const std::vector<std::string> temporaries = Temporaries(dir);
-    if (temporaries.size() != 1) return "temporary files: " + EntriesText(dir.entries());
-    const mode_t mode = StatOf(dir.file(temporaries.front())).st_mode & 07777;
-    if (mode != 0600) return "temporary file mode " + std::to_string(mode);
-    if (!file.Commit()) return "commit failed";
-    if ((StatOf(output).st_mode & 07777) != 0666) return "result mode is not 0666 under umask 0";
-    if (dir.entries() != std::vector<std::string>{"out.ini"}) return "left: " + EntriesText(dir.entries());
+    const struct {
+      mode_t umask;
+      mode_t result;
+      const char* name;
+    } cases[] = {{0, 0666, "open.ini"}, {027, 0640, "group.ini"}, {077, 0600, "owner.ini"}};
+    std::vector<std::string> made;
+    for (const auto& c : cases) {
+      const std::string output = dir.file(c.name);
+      ::umask(c.umask);
+      ReplacingFile file;
+      const Bytes some = RandomBytes(1000, 3);
+      if (!file.Open(output.c_str()) || !file.Write(some.data(), some.size())) return "write failed";
+      const std::vector<std::string> temporaries = Temporaries(dir);
+      if (temporaries.size() != 1) return "temporary files: " + EntriesText(dir.entries());
+      const mode_t mode = StatOf(dir.file(temporaries.front())).st_mode & 07777;
+      if (mode != 0600) return "temporary file mode " + std::to_string(mode);
+      if (!file.Commit()) return "commit failed";
+      if ((StatOf(output).st_mode & 07777) != c.result)
+        return std::string(c.name) + ": mode " + std::to_string(StatOf(output).st_mode & 07777);
+      if (::umask(c.umask) != c.umask) return "the umask changed";
+      made.push_back(c.name);
+      std::sort(made.begin(), made.end());
+      if (dir.entries() != made) return "left: " + EntriesText(dir.entries());
+    }
     return "";
   });
   if (!outcome.available) GTEST_SKIP() << outcome.failure;
@@ -616,6 +632,7 @@ TEST_P(InterruptedWriter, RemovesTheNamedTemporaryFile) {
     const pid_t writer = ::fork();
     if (writer < 0) return "fork failed";
     if (writer == 0) {
+      platform::CleanUpTemporaryFilesOnSignals();
       ReplacingFile file;
       const Bytes some = RandomBytes(100000, 5);
       if (!file.Open(output.c_str()) || !file.Write(some.data(), some.size())) ::_exit(3);
@@ -656,6 +673,7 @@ TEST(InterruptedBatch, RemovesEveryNamedTemporaryFile) {
     const pid_t writer = ::fork();
     if (writer < 0) return "fork failed";
     if (writer == 0) {
+      platform::CleanUpTemporaryFilesOnSignals();
       std::vector<std::unique_ptr<ReplacingFile>> files;
       const Bytes some = RandomBytes(1000, 6);
       for (const std::string& output : outputs) {

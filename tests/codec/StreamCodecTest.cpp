@@ -10,6 +10,7 @@
 #include "SpoolFile.h"
 #include "StreamFixture.h"
 #include "cfgcodec/file/EncodedHeader.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
 
 using namespace cfgcodec;
 using namespace cfgcodec_test;
@@ -183,13 +184,29 @@ TEST_F(StreamCodec, HeaderOfAFileShorterThanMeasuredIsAChange) {
             CodecStatus::InputChanged);
 }
 
+// The file layer's temporary folder for a scope, handed down as a program
+// hands down its $TMPDIR.
+class ScopedTemporaryFolder {
+ public:
+  explicit ScopedTemporaryFolder(const std::string& folder)
+      : earlier_(platform::ChosenTemporaryFolder().value_or("")) {
+    platform::UseTemporaryFolder(folder);
+  }
+  ~ScopedTemporaryFolder() { platform::UseTemporaryFolder(earlier_); }
+  ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
+  ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
+
+ private:
+  std::string earlier_;
+};
+
 TEST_F(StreamCodec, SpoolHoldsTheWholeStreamUnnamedAndRewound) {
   const std::string spoolFolder = dir.file("spool");
   std::filesystem::create_directory(spoolFolder);
   const Bytes data = RandomBytes(3 * kChunkSize + 17, 12);
   SpoolResult spool;
   {
-    const ScopedEnvironment temporary(kTemporaryFolderVariable, spoolFolder);
+    const ScopedTemporaryFolder temporary(spoolFolder);
     FedPipe pipe(data);
     spool = SpoolToTemporaryFile(pipe.fd());
   }
@@ -211,7 +228,7 @@ TEST_F(StreamCodec, SpoolHoldsTheWholeStreamUnnamedAndRewound) {
 TEST_F(StreamCodec, SpoolInAMissingFolderFails) {
   SpoolResult spool;
   {
-    const ScopedEnvironment temporary(kTemporaryFolderVariable, dir.file("absent"));
+    const ScopedTemporaryFolder temporary(dir.file("absent"));
     FedPipe pipe(ToBytes("abc"));
     spool = SpoolToTemporaryFile(pipe.fd());
   }

@@ -16,10 +16,17 @@ in a scratch copy of a small fixture folder (a git repository holding plain
 and encoded files, and docs/git.md's local pre-commit configuration) with the build's programs first on PATH, `true` as the
 editor and no CFGCODEC_KEY.
 
+A ```c block, marked the same way, is a whole C program: it is compiled as an
+outside project compiles one, `cc -std=c99 -Wall -Wextra -pedantic -Werror`
+with pkg-config's flags for cfgcodec, against the library staged from
+BUILD_DIR's install rules (`--library BUILD_DIR`), and run in the fixture
+folder; it must exit with 0 (or N). Without --library such blocks are
+skipped.
+
 The relative links and images of the same files must lead to a file, and a
 link's #anchor to a heading in it.
 
-  run-examples.py SOURCE_DIR BIN_DIR [FILE.md...]
+  run-examples.py [--library BUILD_DIR] SOURCE_DIR BIN_DIR [FILE.md...]
 """
 
 import os
@@ -31,6 +38,8 @@ import tempfile
 from pathlib import Path
 
 SHELL_LANGUAGES = {"sh", "bash", "console"}
+# Blocks that are whole programs, compiled against the staged library.
+PROGRAM_LANGUAGES = {"c"}
 MARKER = re.compile(r"^<!--\s*example(?::\s*(.*?))?\s*-->$")
 FENCE = re.compile(r"^```\s*([A-Za-z0-9_-]*)\s*$")
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)\)")
@@ -66,7 +75,7 @@ def read_blocks(path, shown_path):
     for number, text in enumerate(path.read_text(encoding="utf-8").split("\n"), 1):
         if open_fence is not None:
             if text.strip() == "```":
-                if open_fence[1] in SHELL_LANGUAGES:
+                if open_fence[1] in SHELL_LANGUAGES | PROGRAM_LANGUAGES:
                     blocks.append(Block(shown_path, open_fence[0], open_fence[1], open_fence[2], open_fence[3]))
                 open_fence = None
             else:
@@ -140,6 +149,44 @@ def run(command, folder, env):
                           timeout=COMMAND_SECONDS)
 
 
+def stage_library(build, prefix):
+    """The library's install components of BUILD under PREFIX; the folder of
+    its cfgcodec.pc."""
+    for component in ("library", "library-dev"):
+        subprocess.run(["cmake", "--install", str(build), "--prefix", str(prefix), "--component", component],
+                       check=True, stdout=subprocess.DEVNULL)
+    found = sorted(prefix.rglob("cfgcodec.pc"))
+    if not found:
+        raise SystemExit(f"{build}: its install rules put no cfgcodec.pc under {prefix}")
+    return found[0].parent
+
+
+def check_program(block, folder, env, expected_exit, pkgconfig_dir):
+    """A C block compiled against the staged library and run in FOLDER."""
+    source = folder / "example.c"
+    source.write_text("\n".join(block.lines) + "\n", encoding="utf-8")
+    program_env = dict(env, PKG_CONFIG_PATH=str(pkgconfig_dir))
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "cfgcodec"], env=program_env,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
+    if flags.returncode != 0:
+        return "pkg-config: " + flags.stdout.decode("utf-8", "replace")
+    libdir = subprocess.run(["pkg-config", "--variable=libdir", "cfgcodec"], env=program_env,
+                            stdout=subprocess.PIPE, check=True).stdout.decode().strip()
+    built = subprocess.run(["cc", "-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-o",
+                            str(folder / "example"), str(source)] + flags.stdout.decode().split(),
+                           cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
+    source.unlink()
+    if built.returncode != 0:
+        return "it does not compile:\n" + built.stdout.decode("utf-8", "replace")
+    done = subprocess.run([str(folder / "example")], cwd=folder, env=dict(env, LD_LIBRARY_PATH=libdir),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          timeout=COMMAND_SECONDS)
+    if done.returncode != expected_exit:
+        return (f"exit status {done.returncode}, expected {expected_exit}; output:\n"
+                + done.stdout.decode("utf-8", "replace"))
+    return None
+
+
 def check_block(block, folder, env, expected_exit):
     """None when the block ran as shown, else what went wrong."""
     if block.language in ("sh", "bash"):
@@ -196,10 +243,14 @@ def check_links(path, shown_path):
 
 
 def main():
-    if len(sys.argv) < 3:
+    arguments = sys.argv[1:]
+    library_build = None
+    if arguments[:1] == ["--library"] and len(arguments) > 1:
+        library_build, arguments = Path(arguments[1]).resolve(), arguments[2:]
+    if len(arguments) < 2:
         raise SystemExit(__doc__)
-    source, bin_dir = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
-    files = [Path(f).resolve() for f in sys.argv[3:]] or \
+    source, bin_dir = Path(arguments[0]).resolve(), Path(arguments[1]).resolve()
+    files = [Path(f).resolve() for f in arguments[2:]] or \
         [source / "README.md"] + sorted((source / "docs").glob("*.md"))
 
     env = {k: v for k, v in os.environ.items()
@@ -216,6 +267,7 @@ def main():
         fixtures = scratch / "fixtures"
         fixtures.mkdir()
         make_fixtures(fixtures, bin_dir, env)
+        pkgconfig_dir = stage_library(library_build, scratch / "stage") if library_build else None
         for number, path in enumerate(files):
             shown_path = path.relative_to(source) if path.is_relative_to(source) else path
             faults += check_links(path, shown_path)
@@ -231,6 +283,10 @@ def main():
                     print(f"SKIP {block.where()}: {skip.group(1)}")
                     skipped += 1
                     continue
+                if block.language in PROGRAM_LANGUAGES and pkgconfig_dir is None:
+                    print(f"SKIP {block.where()}: no library staged (--library BUILD_DIR)")
+                    skipped += 1
+                    continue
                 if marker and not status:
                     faults.append(f"{block.where()}: unknown marker '{marker}' (example, example: exit N, "
                                   "example: skip REASON)")
@@ -238,7 +294,11 @@ def main():
                 folder = scratch / f"run-{number}-{index}"
                 shutil.copytree(fixtures, folder, symlinks=True)
                 try:
-                    fault = check_block(block, folder, env, int(status.group(1)) if status else 0)
+                    expected_exit = int(status.group(1)) if status else 0
+                    if block.language in PROGRAM_LANGUAGES:
+                        fault = check_program(block, folder, env, expected_exit, pkgconfig_dir)
+                    else:
+                        fault = check_block(block, folder, env, expected_exit)
                 except subprocess.TimeoutExpired:
                     fault = f"still running after {COMMAND_SECONDS} s"
                 ran += 1

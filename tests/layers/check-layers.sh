@@ -8,6 +8,10 @@
 #   - a bare name of a header beside the file (or one the Qt window generates), or
 #   - cfgcodec/<layer>/Name.h of LAYER itself or of a layer it may use, and
 #     that header is in that layer's include/ folder;
+# the C library (lib) names its public header cfgcodec.h by its bare name
+# (and the cfgcodec_api.h the build writes beside it), and only its
+# FileFront sources reach the file layer or the platform, so that the rest
+# builds for a target without files;
 # toolkit headers (Qt's) appear only in the Qt window's layers, and no line
 # asks the preprocessor which system it builds for (#ifdef _WIN32): that
 # choice is made once, by CMake, per source file.
@@ -29,6 +33,7 @@ declare -A may_use=(
   [ui/qt]="ui/qt ui system codec/file codec/format platform"
   [ui/win32]="ui/win32 ui system codec/file codec/format platform"
   [cli]="cli ini codec/file codec/format platform"
+  [lib]="lib ini codec/file codec/format platform"
   [app/qt]="ui/qt ui system codec/file codec/format platform"
   [app/win32]="ui/win32 ui system codec/file codec/format platform"
 )
@@ -38,6 +43,8 @@ declare -A public_name=(
   [ui]=ui [ui/qt]=ui/qt [ui/win32]=ui/win32 [cli]=cli
 )
 toolkit_layers=" ui/qt app/qt "
+# The layers the C library's sources other than FileFront.* may not include.
+fileless_forbidden=" codec/file platform "
 
 # The layer a path below src/ belongs to, the longest one that holds it
 # ("ui/qt" for ui/qt/include/cfgcodec/ui/qt/Main.h), or nothing, in REPLY
@@ -83,6 +90,8 @@ check_tree() {
         if [[ $included != */* ]]; then
           # Generated beside the Qt window's sources by uic and moc.
           [[ $layer == ui/qt && ( $included == ui_*.h || $included == *.moc ) ]] && continue
+          # The C library's public header, and the one the build writes for it.
+          [[ $layer == lib && ( -f $src/lib/include/$included || $included == cfgcodec_api.h ) ]] && continue
           if [[ ! -f $folder/$included ]]; then
             echo "$rel: includes $included, which is no header beside it"
             breaches=$((breaches + 1))
@@ -100,6 +109,9 @@ check_tree() {
           breaches=$((breaches + 1))
         elif [[ ! -f $src/$target/include/$included ]]; then
           echo "$rel: includes $included, which is not among $target's public headers"
+          breaches=$((breaches + 1))
+        elif [[ $layer == lib && ${rel##*/} != FileFront.* && $fileless_forbidden == *" $target "* ]]; then
+          echo "$rel: includes $included; only lib/FileFront.* may reach $target, the rest builds without files"
           breaches=$((breaches + 1))
         fi
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(Q[A-Za-z]*)[/\>] ]]; then
@@ -153,6 +165,8 @@ self_test() {
     ui/qt/include/cfgcodec/ui/qt/Main.h
     cli/Batch.h
     cli/include/cfgcodec/cli/RunCli.h
+    lib/include/cfgcodec.h
+    ini/include/cfgcodec/ini/IniText.h
   )
   local cases=(
     # name                          file                   include                           expected
@@ -179,6 +193,12 @@ self_test() {
     "Qt in the Qt window            ui/qt/A.cpp            <QtWidgets/QLabel>                pass"
     "system test in the source      codec/file/A.cpp       _WIN32                            fail"
     "file in no layer               tools/A.cpp            <string>                          fail"
+    "C library's own header         lib/A.cpp              \"cfgcodec.h\"                      pass"
+    "C library on the INI rules     lib/A.cpp              \"cfgcodec/ini/IniText.h\"          pass"
+    "C library's front to files     lib/FileFront.cpp      \"cfgcodec/file/ConfigCodec.h\"     pass"
+    "C library's buffers to files   lib/Buffers.cpp        \"cfgcodec/file/ConfigCodec.h\"     fail"
+    "C library's INI to platform    lib/IniText.cpp        \"cfgcodec/platform/Files.h\"       fail"
+    "cli up to the C library        cli/A.cpp              \"cfgcodec.h\"                      fail"
   )
   for header in "${headers[@]}"; do
     mkdir -p "$work/src/${header%/*}" && echo '#pragma once' > "$work/src/$header"

@@ -46,8 +46,12 @@ bool NameTooLong(const std::string& folder, std::string_view name) {
   return name.size() > static_cast<std::size_t>(limit > 0 ? limit : NAME_MAX);
 }
 
-// The process's umask, read without changing it where the system shows it.
-mode_t CurrentUmask() {
+// The mode a new file made with `mode` in `folder` gets: less the process's
+// umask, read from /proc where the system shows it. Elsewhere an empty probe
+// file is made and asked, as the process's umask is never set to read it (a
+// host's other threads create files meanwhile); owner bits alone when even
+// that fails.
+mode_t ModeOfNewFile(const std::string& folder, mode_t mode) {
   if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
     char line[256];
     unsigned mask = 0;
@@ -55,11 +59,23 @@ mode_t CurrentUmask() {
     while (!found && std::fgets(line, sizeof line, status) != nullptr)
       found = std::sscanf(line, "Umask: %o", &mask) == 1;
     std::fclose(status);
-    if (found) return static_cast<mode_t>(mask);
+    if (found) return mode & ~static_cast<mode_t>(mask);
   }
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
-  return mask;
+  platform::TemporaryNames names;
+  for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
+    const std::string probe = names.Next(folder);
+    const FileHandle made(::open(probe.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!made.valid()) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    struct stat st {};
+    const bool known = ::fstat(made.get(), &st) == 0;
+    ::unlink(probe.c_str());
+    if (known) return st.st_mode & 07777 & mode;
+    break;
+  }
+  return mode & 0700;
 }
 
 // Follows symbolic links from `path` to the file they finally name, hop by
@@ -319,7 +335,7 @@ bool ReplacingFile::CreateTemporary(const std::string& folder) {
   if (!platform::NoUnnamedFiles(errno)) return Fail();
   // A named file is owner-only while it is written: its final mode comes at
   // the commit, the umask taken off as the system would.
-  if (newTarget_) finalMode_ = newFileMode_ & ~CurrentUmask();
+  if (newTarget_) finalMode_ = ModeOfNewFile(folder, newFileMode_);
   platform::TemporaryNames names;
   for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
     std::string candidate = names.Next(folder);

@@ -72,8 +72,18 @@ bool FlushFile(int fd);
 // such flush. A file system that cannot flush a folder is not an error.
 bool FlushFolderEntries(const std::string& folder);
 
-// $TMPDIR, or /tmp; on Windows, GetTempPathW's folder.
+// The folder a program chose with UseTemporaryFolder, else /tmp; on Windows,
+// else GetTempPathW's folder. Nothing here reads the environment: a program
+// hands its $TMPDIR down, a library's host keeps the system's default.
 std::string TemporaryFolder();
+
+// Makes `folder` the answer of TemporaryFolder() for the whole process; an
+// empty one brings the system's default back.
+void UseTemporaryFolder(std::string folder);
+
+// The environment variable that names a program's temporary folder ("TMPDIR"),
+// or nullptr where the system's own lookup reads one already (Windows: TMP).
+const char* TemporaryFolderVariable();
 
 // How many descriptors this process may have open at once (the soft limit of
 // `ulimit -n` on POSIX, the C runtime's limit on Windows).

@@ -37,6 +37,16 @@ class TemporaryNames {
   std::mt19937_64 random_;
 };
 
+// The folder UseTemporaryFolder chose, or nullopt for the system's default
+// (TemporaryFolder() of Files.h gives either).
+std::optional<std::string> ChosenTemporaryFolder();
+
+// For a program, never a library's host: from now on SIGINT, SIGTERM and
+// SIGHUP remove the named temporary files in use before they end the process
+// (POSIX; nothing on Windows, which has no such signals). A signal the program
+// ignores or handles itself stays that way.
+void CleanUpTemporaryFilesOnSignals();
+
 // Whether `name` (no folder) is one TemporaryNames::Next gives.
 bool IsTemporaryName(std::string_view name);
 

@@ -33,8 +33,9 @@ bool NameUnnamedFile(int fd, const std::string& path);
 void RemoveLeftoverTemporaryFiles(const std::string& folder);
 
 // Arms the removal of the named temporary file at `path` should SIGINT,
-// SIGTERM or SIGHUP end the process (unless the program ignores or handles
-// that signal itself), however many are armed at once. Returns the slot to
+// SIGTERM or SIGHUP end the process, once the program has asked for that
+// (CleanUpTemporaryFilesOnSignals in TemporaryFiles.h), however many are
+// armed at once. Returns the slot to
 // pass to UnregisterFromCleanup, or -1 for a path too long to hold.
 int RegisterForCleanup(const std::string& path);
 

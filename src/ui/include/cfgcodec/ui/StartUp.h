@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/ui/ErrorPolicy.h"
 #include "cfgcodec/ui/Exceptions.h"
 
@@ -35,6 +36,7 @@ std::optional<std::u16string> StartFileArgument(const std::vector<std::u16string
 template <class App, class Form>
 int RunStartUp(App& application, Form*& mainForm, const std::function<void(Form&)>& prepare = {}) {
   try {
+    TakeProgramEnvironment();
     application.Initialize();
     RequireUsableScrambleKey();
     application.MainFormOnTaskBar = true;

@@ -17,7 +17,8 @@
 #include "cfgcodec/platform/FileLocks.h"
 
 // True when the output now holds the result. These use the key from
-// cfgcodec::ScrambleKeyFromEnvironment(); an invalid CFGCODEC_KEY makes them fail.
+// cfgcodec::ScrambleKeyFromEnvironment(); an invalid CFGCODEC_KEY makes them
+// fail. They read the environment: for the programs, not a library's host.
 bool EncodeConfigFile(const char* inputPath, const char* outputPath);
 bool DecodeConfigFile(const char* inputPath, const char* outputPath);
 
@@ -169,7 +170,13 @@ struct KeySetting {
 
 // CFGCODEC_KEY when it is set, the built-in key otherwise. A set but invalid
 // value is an error that names the variable, never a silent fallback.
+// (ProgramEnvironment.cpp, with everything else that reads the environment.)
 KeySetting ScrambleKeyFromEnvironment();
+
+// What a program, never a library, calls before its work: its $TMPDIR becomes
+// the file layer's temporary folder (platform::UseTemporaryFolder), and
+// SIGINT, SIGTERM and SIGHUP remove the temporary files in use.
+void TakeProgramEnvironment();
 
 // ---------------------------------------------------------------------------
 // Where an action writes when no output is named: beside the input, under a

@@ -45,50 +45,6 @@ CodecResult TransformFile(Direction direction, const char* inputPath, const char
                           std::uint32_t key, OutputRole role = OutputRole::NamedOutput,
                           Durability durability = Durability::Durable);
 
-class ReplacingFile;
-struct InputFile;
-
-// An output written completely to its temporary file but not yet in place:
-// the steps of a commit one by one, for a caller that commits many files
-// together and so flushes them side by side and each folder once.
-// Destroying it before Publish() leaves the output as it was.
-class PendingOutput {
- public:
-  PendingOutput();
-  PendingOutput(PendingOutput&&) noexcept;
-  PendingOutput& operator=(PendingOutput&&) noexcept;
-  ~PendingOutput();
-
-  // Starts writing the new content to the disk without waiting for it.
-  void StartFlush();
-  // The new content to the disk (nothing without durability).
-  CodecResult FlushData();
-  // Puts it in place, by rename or in place (see ReplacingFile.h).
-  CodecResult Publish();
-  // The folder whose entry changed and must be flushed once Publish() of
-  // every output in it returned; empty when none needs it.
-  std::string FolderToFlush() const;
-  // The size of the input read for it.
-  std::uint64_t inputSize() const { return inputSize_; }
-
- private:
-  friend CodecResult PrepareFile(Direction, InputFile&, const char*, std::uint32_t, Durability,
-                                 PendingOutput&);
-  std::unique_ptr<ReplacingFile> file_;
-  std::uint64_t inputSize_ = 0;
-};
-
-// TransformFile up to the commit, from an input already open
-// (codec/file/FileIo.h), as a batch opens a file found in a walked folder:
-// from that folder, through no link planted there. `pending` holds the
-// complete output; `input` is closed before this returns.
-CodecResult PrepareFile(Direction direction, InputFile& input, const char* outputPath, std::uint32_t key,
-                        Durability durability, PendingOutput& pending);
-
-// Flushes a folder's entries to the disk (nothing to do on Windows, whose
-// file system journals names itself).
-CodecResult FlushFolder(const std::string& folder);
-
 // DecodeConfigFile into a private copy, with the key from the environment.
 bool DecodeConfigFileToPrivateCopy(const char* inputPath, const char* outputPath);
 

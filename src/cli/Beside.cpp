@@ -67,7 +67,7 @@ std::optional<CliFailure> WriteBeside(const BesideRequest& request, const std::s
 
 std::optional<std::string> BesideSuffixProblem(const std::string& suffix) {
   if (suffix.empty()) return "--beside-suffix: the suffix is empty; the output would replace its input";
-  if (suffix.find_first_of("/\\:") != std::string::npos || suffix.find('\0') != std::string::npos)
+  if (platform::HoldsAnySeparator(suffix) || suffix.find('\0') != std::string::npos)
     return "--beside-suffix: the suffix '" + Printable(suffix) +
            "' holds a / \\ or :, which would put the output elsewhere than beside its input";
   return std::nullopt;

@@ -13,7 +13,6 @@
 #include "CheckReports.h"
 #include "ExitStatus.h"
 #include "JsonText.h"
-#include "cfgcodec/file/StreamCodec.h"
 
 namespace cfgcodec {
 

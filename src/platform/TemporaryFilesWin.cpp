@@ -33,7 +33,7 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
   TemporaryNames names;
   // The user's temporary folder is private to the user already; the file
   // takes that folder's permissions.
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     const std::string path = names.Next(folder, prefix, suffix);
     std::wstring wide;
     if (!WideFilePath(path, wide)) {

@@ -9,6 +9,7 @@
 #include "cfgcodec/file/EncodedHeader.h"
 #include "cfgcodec/file/StreamCodec.h"
 #include "cfgcodec/platform/FilesystemPaths.h"
+#include "cfgcodec/platform/TemporaryFiles.h"
 
 namespace cfgcodec {
 
@@ -122,6 +123,28 @@ CodecResult PredictTransform(Direction direction, OpenedInput& input) {
   if (CodecResult r = SniffOpenInput(file, form); !r.ok()) return r;
   if (form != InputForm::Encoded) return {CodecStatus::NotEncoded, 0};
   return RewindInput(input);
+}
+
+CodecResult CreatePrivateTextFile(const std::string& prefix, const std::string& suffix,
+                                  std::span<const std::uint8_t> content, std::string& path) {
+  const std::string folder = TemporaryFolder();
+  int error = 0;
+  std::optional<std::string> made = platform::CreatePrivateFile(folder, prefix, suffix, content, error);
+  if (!made) return {CodecStatus::OutputNotWritable, error, folder};
+  path = std::move(*made);
+  return {};
+}
+
+CodecResult ReadFromStream(Stream input, void* buffer, std::size_t size, std::size_t& got) {
+  const std::int64_t read = ReadFully(static_cast<int>(input.native()), buffer, size);
+  if (read < 0) return {CodecStatus::InputUnreadable, LastSystemError()};
+  got = static_cast<std::size_t>(read);
+  return {};
+}
+
+CodecResult WriteToStream(Stream output, const void* data, std::size_t size) {
+  if (WriteFully(static_cast<int>(output.native()), data, size)) return {};
+  return {CodecStatus::WriteFailed, LastSystemError()};
 }
 
 std::size_t OpenFileLimit() { return platform::OpenFileLimit(); }

@@ -140,6 +140,20 @@ struct OutputRequest {
 std::size_t OpenFileLimit();
 void ReserveDescriptors(std::size_t count);
 
+// A new file of its owner's only in the user's temporary folder, under a
+// fresh name "<prefix>XXXXXX<suffix>", holding `content`: its path in `path`.
+// On failure nothing is left behind, and the result names the folder.
+CodecResult CreatePrivateTextFile(const std::string& prefix, const std::string& suffix,
+                                  std::span<const std::uint8_t> content, std::string& path);
+
+// Reads up to `size` bytes of the stream, as many as come before its end:
+// the count in `got`, or InputUnreadable with the system's error.
+CodecResult ReadFromStream(Stream input, void* buffer, std::size_t size, std::size_t& got);
+
+// Writes all `size` bytes to the stream: WriteFailed with the system's error
+// (in the file layer's error space, which SystemErrorText words) otherwise.
+CodecResult WriteToStream(Stream output, const void* data, std::size_t size);
+
 // An output written completely to its temporary file but not yet in place:
 // the steps of a commit one by one, for a caller that commits many files
 // together (CommitGroup) and so flushes them side by side and each folder

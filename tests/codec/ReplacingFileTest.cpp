@@ -34,7 +34,7 @@
 #include "TempDir.h"
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/ReplacingFile.h"
-#include "cfgcodec/file/StreamCodec.h"
+#include "StreamCodec.h"
 
 using namespace cfgcodec;
 

@@ -9,7 +9,7 @@
 
 #include "SpoolFile.h"
 #include "StreamFixture.h"
-#include "cfgcodec/file/EncodedHeader.h"
+#include "EncodedHeader.h"
 
 using namespace cfgcodec;
 using namespace cfgcodec_test;

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "OperationsAccess.h"
-#include "cfgcodec/file/EncodedHeader.h"
-#include "cfgcodec/file/StreamCodec.h"
+#include "EncodedHeader.h"
+#include "StreamCodec.h"
 #include "cfgcodec/platform/FilesystemPaths.h"
 #include "cfgcodec/platform/TemporaryFiles.h"
 
@@ -36,6 +36,10 @@ CodecResult OpenedInput::OpenBeneath(const WalkedFolder& folder, const char* rel
   return OpenCodecInputBeneath(OperationsAccess::Root(folder), relative, followLastLink, *file_);
 }
 
+CodecResult OpenedInput::OpenToRewrite(const char* path, platform::FileIdentity& identity) {
+  return OpenCodecInputToRewrite(path, *file_, identity);
+}
+
 bool OpenedInput::isOpen() const { return file_ && file_->handle.valid(); }
 
 std::uint64_t OpenedInput::size() const { return file_ ? file_->size : 0; }
@@ -52,6 +56,14 @@ TextPass PassText(Stream input, std::uint32_t key, const ChunkSink& sink) {
 CodecResult RewindInput(OpenedInput& input) {
   if (SeekFile(OperationsAccess::File(input).handle.get(), 0)) return {};
   return {CodecStatus::InputUnreadable, LastSystemError()};
+}
+
+CodecResult EmitSoundText(OpenedInput& input, std::uint32_t key, const ChunkSink& sink) {
+  return EmitSoundText(OperationsAccess::File(input), key, sink);
+}
+
+CodecResult CommitText(TextOutput& output, OpenedInput& input) {
+  return output.Commit(&OperationsAccess::File(input).handle);
 }
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "OperationsAccess.h"
-#include "cfgcodec/file/OutputFile.h"
+#include "OutputFile.h"
 
 namespace cfgcodec {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "cfgcodec/file/ReplacePause.h"
+#include "ReplacePause.h"
 #include "cfgcodec/file/ReplacingFile.h"
 #include "cfgcodec/platform/FileLocks.h"
 #include "cfgcodec/platform/FileLocksWin.h"

@@ -1,6 +1,8 @@
-// Encoding and decoding files and streams: the codec's file layer over the
-// I/O-free format of codec/format/Format.h. It speaks of paths, streams and
-// results; descriptors and handles stay inside it, in one source per system.
+// Encoding and decoding files and streams by their names: the codec's file
+// layer over the I/O-free format of codec/format/Format.h. The whole-file
+// operations, the standard streams, whole files in memory, the key from the
+// environment and the default output names; the batch's steps (open as
+// walked, the skip rule, prepare, commit a group) are in Operations.h.
 //
 // Every file output is replaced safely (see codec/file/ReplacingFile.h): a
 // failed call leaves the output exactly as it was. Input and output may name
@@ -128,8 +130,10 @@ struct KeySetting {
 KeySetting ScrambleKeyFromEnvironment();
 
 // ---------------------------------------------------------------------------
-// Where an action writes when no output is named: beside the input, under a
-// fixed name. The window and the command line both follow this rule.
+// Where the command line writes when no output is named: beside the input,
+// under a fixed name. The windows put the same names after their own
+// file-name function's folder part (platform::WindowFolderPart), which on
+// Windows takes no "/" for a separator.
 
 inline constexpr char kEncoderOutputName[] = "ConfigEncoder.ini";
 inline constexpr char kDecoderOutputName[] = "ConfigDecoder.ini";

@@ -62,6 +62,10 @@ class OpenedInput {
   // parts), reached through no symbolic link: InputThroughLink when one
   // stands on the way, unless it is the file itself and `followLastLink`.
   CodecResult OpenBeneath(const WalkedFolder& folder, const char* relative, bool followLastLink);
+  // A file read to be written back (set, unset, edit, a merge): the read
+  // meets no rewrite of ours half done, and `identity` is the version read
+  // (OpenCodecInputToRewrite).
+  CodecResult OpenToRewrite(const char* path, platform::FileIdentity& identity);
 
   bool isOpen() const;
   // Its size when it was opened.
@@ -77,6 +81,14 @@ class OpenedInput {
 TextPass PassText(OpenedInput& input, std::uint32_t key, const ChunkSink& sink);
 // The same over a stream, to its end.
 TextPass PassText(Stream input, std::uint32_t key, const ChunkSink& sink);
+
+// The opened input's text to `sink` only once it is known sound (TextStream.h's
+// EmitSoundText).
+CodecResult EmitSoundText(OpenedInput& input, std::uint32_t key, const ChunkSink& sink);
+
+// Puts `output` in place of the file `input` was read from, closing the input
+// first (TextOutput::Commit).
+CodecResult CommitText(TextOutput& output, OpenedInput& input);
 
 // Puts the input back at its start, for a second reader: InputUnreadable
 // when it cannot be.

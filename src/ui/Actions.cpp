@@ -5,7 +5,7 @@
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/Operations.h"
 #include "cfgcodec/platform/Text.h"
-#include "cfgcodec/system/IniAccess.h"
+#include "cfgcodec/accessor/IniAccess.h"
 #include "cfgcodec/ui/Texts.h"
 
 namespace cfgcodec {

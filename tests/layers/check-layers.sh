@@ -33,23 +33,23 @@ declare -A may_use=(
   [codec/format]="codec/format"
   [codec/file]="codec/file codec/format platform"
   [ini]="ini platform"
-  [system]="system codec/file codec/format platform"
-  [ui]="ui system codec/file codec/format platform"
-  [ui/qt]="ui/qt ui system codec/file codec/format platform"
-  [ui/win32]="ui/win32 ui system codec/file codec/format platform"
+  [accessor]="accessor codec/file codec/format platform"
+  [ui]="ui accessor codec/file codec/format platform"
+  [ui/qt]="ui/qt ui accessor codec/file codec/format platform"
+  [ui/win32]="ui/win32 ui accessor codec/file codec/format platform"
   [cli]="cli ini codec/file codec/format platform"
-  [app/qt]="ui/qt ui system codec/file codec/format platform"
-  [app/win32]="ui/win32 ui system codec/file codec/format platform"
+  [app/qt]="ui/qt ui accessor codec/file codec/format platform"
+  [app/win32]="ui/win32 ui accessor codec/file codec/format platform"
 )
 # The folder below include/cfgcodec/ that holds each layer's public headers.
 declare -A public_name=(
-  [platform]=platform [codec/format]=format [codec/file]=file [ini]=ini [system]=system
+  [platform]=platform [codec/format]=format [codec/file]=file [ini]=ini [accessor]=accessor
   [ui]=ui [ui/qt]=ui/qt [ui/win32]=ui/win32 [cli]=cli
 )
 toolkit_layers=" ui/qt app/qt "
 
 # The layers over the file layer, and what of it they may include.
-face_users=" cli ui ui/qt ui/win32 app/qt app/win32 system "
+face_users=" cli ui ui/qt ui/win32 app/qt app/win32 accessor "
 file_face=" cfgcodec/file/Operations.h cfgcodec/file/ConfigCodec.h "
 # Until settings in files move below the command line, its streamed texts go
 # through the layer's text-stream header; the batch's workers hold the
@@ -207,7 +207,7 @@ self_test() {
     codec/file/include/cfgcodec/file/TextStream.h
     codec/file/SpoolFile.h
     codec/format/include/cfgcodec/format/Format.h
-    system/include/cfgcodec/system/IniAccess.h
+    accessor/include/cfgcodec/accessor/IniAccess.h
     ui/include/cfgcodec/ui/Actions.h
     ui/Common.h
     ui/qt/include/cfgcodec/ui/qt/Main.h
@@ -217,7 +217,7 @@ self_test() {
   local cases=(
     # name                          file                   include                           expected
     "file layer on platform         codec/file/A.cpp       \"cfgcodec/platform/Files.h\"     pass"
-    "window on the accessor         ui/A.cpp               \"cfgcodec/system/IniAccess.h\"   pass"
+    "window on the accessor         ui/A.cpp               \"cfgcodec/accessor/IniAccess.h\" pass"
     "Qt window on the shared layer  ui/qt/A.cpp            \"cfgcodec/ui/Actions.h\"         pass"
     "program on its window          app/qt/A.cpp           \"cfgcodec/ui/qt/Main.h\"         pass"
     "public header on its own       ui/qt/include/cfgcodec/ui/qt/B.h \"cfgcodec/ui/qt/Main.h\" pass"
@@ -225,7 +225,7 @@ self_test() {
     "generated form                 ui/qt/A.cpp            \"ui_Main.h\"                     pass"
     "platform up to the codec       platform/A.cpp         \"cfgcodec/file/ConfigCodec.h\"   fail"
     "format up to the files         codec/format/A.cpp     \"cfgcodec/file/ConfigCodec.h\"   fail"
-    "accessor up to the cli         system/A.cpp           \"cfgcodec/cli/RunCli.h\"         fail"
+    "accessor up to the cli         accessor/A.cpp           \"cfgcodec/cli/RunCli.h\"         fail"
     "shared window up to Qt's       ui/A.cpp               \"cfgcodec/ui/qt/Main.h\"         fail"
     "one window into the other      ui/win32/A.cpp         \"cfgcodec/ui/qt/Main.h\"         fail"
     "cli sideways to the window     cli/A.cpp              \"cfgcodec/ui/Actions.h\"         fail"
@@ -242,7 +242,7 @@ self_test() {
     "cli on the file layer's face   cli/A.cpp              \"cfgcodec/file/Operations.h\"    pass"
     "window on the whole-file calls ui/A.cpp               \"cfgcodec/file/ConfigCodec.h\"   pass"
     "cli beneath the face           cli/A.cpp              \"cfgcodec/file/TextStream.h\"    fail"
-    "accessor beneath the face      system/A.cpp           \"cfgcodec/file/TextStream.h\"    fail"
+    "accessor beneath the face      accessor/A.cpp           \"cfgcodec/file/TextStream.h\"    fail"
     "the file layer on its own      codec/file/A.cpp       \"cfgcodec/file/TextStream.h\"    pass"
     "window on the descriptors      ui/win32/A.cpp         \"cfgcodec/platform/Files.h\"     fail"
     "cli on the descriptors         cli/A.cpp              \"cfgcodec/platform/Files.h\"     fail"

@@ -1,5 +1,5 @@
 // IniAccessor and IniAccessorEx.
-#include "cfgcodec/system/IniAccess.h"
+#include "cfgcodec/accessor/IniAccess.h"
 
 #include <cstdio>
 #include <cstring>

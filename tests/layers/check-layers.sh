@@ -73,6 +73,9 @@ token_rules=(
 check_tokens() {
   local rel=$1 layer=$2 line=$3 rule home pattern what
   REPLY=0
+  # Most lines hold none of the tokens: a glob says so faster than the rules.
+  [[ $line == *kSignature* || $line == *0[xX]* || $line == *ToWideChar* || $line == *ToMultiByte* ||
+     $line == *find* || $line == *.cfgcodec-* ]] || return
   [[ $line =~ ^[[:space:]]*(//|/\*|\*) ]] && return
   for rule in "${token_rules[@]}"; do
     home=${rule%%|*}

@@ -9,9 +9,10 @@
 //      journal commits them in a few batches,
 //   3. name and rename each (back to back, inside the file layer),
 //   4. flush each folder that got new names, once.
-// Nothing below a walked folder is followed (BatchPlan.h says why): each file
-// found there is opened from its walked folder through no link that appeared
-// there since (the file layer's OpenInputFileBeneath).
+// Steps 2 to 4 are the file layer's CommitGroup (cfgcodec/file/Operations.h),
+// on this batch's threads. Nothing below a walked folder is followed
+// (BatchPlan.h says why): each file found there is opened from its walked
+// folder through no link that appeared there since (Collector::OpenInput).
 // Flushes per file rather than syncfs(): syncfs writes back every program's
 // dirty data on the file system, which can make one batch wait for another
 // program's gigabytes, reports no writeback error before Linux 5.8, and
@@ -38,13 +39,9 @@
 #include "Messages.h"
 #include "Transfer.h"
 #include "WorkerPool.h"
-#include "cfgcodec/file/EncodedHeader.h"
-#include "cfgcodec/file/FileIo.h"
-#include "cfgcodec/file/StreamCodec.h"
-#include "cfgcodec/platform/Files.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/platform/FilesystemPaths.h"
 #include "cfgcodec/platform/Paths.h"
-#include "cfgcodec/platform/SystemError.h"
 
 namespace cfgcodec {
 
@@ -52,24 +49,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether a file whose first bytes are `start`, `got` of them, is plainly
-// not an encoded file: it does not start with the signature. Unknown (false)
-// when it could not be read (`got` < 0); the operation then says why.
-bool PlainlyNotEncoded(const std::uint8_t (&start)[2], std::int64_t got) {
-  if (got < 0) return false;
-  return !StartsWithSignature(std::span<const std::uint8_t>(start, static_cast<std::size_t>(got)));
-}
-
-bool PlainlyNotEncoded(const std::string& path) {
-  std::uint8_t start[2];
-  return PlainlyNotEncoded(start, ReadFilePrefix(path.c_str(), start, sizeof start));
-}
-
 class Batch {
  public:
-  Batch(const BatchRequest& request, const JobList& jobs, const std::vector<InputRoot>& roots,
-        Reporter& reporter)
-      : request_(request), jobs_(jobs), roots_(roots), reporter_(reporter) {}
+  Batch(const BatchRequest& request, const Collector& plan, Reporter& reporter)
+      : request_(request), plan_(plan), jobs_(plan.jobs()), roots_(plan.roots()), reporter_(reporter) {}
 
   void Run() {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -79,7 +62,7 @@ class Batch {
     // four while it writes. A few stay for the standard streams and the rest,
     // besides the walked folders held open.
     constexpr std::size_t kReserve = 16;
-    const std::size_t open = platform::OpenFileLimit();
+    const std::size_t open = OpenFileLimit();
     const std::size_t limit = std::max<std::size_t>(open - std::min(open, roots_.size()), kReserve + 8);
     workers = static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, (limit - kReserve) / 8));
     const std::size_t groupSize =
@@ -88,7 +71,7 @@ class Batch {
     // the workers, each doubling waits for the kernel's grace period (10 ms
     // and more on a machine of many processors, three times in a group of
     // a thousand files).
-    platform::ReserveDescriptors(roots_.size() + kReserve + 4 * std::size_t{workers} +
+    ReserveDescriptors(roots_.size() + kReserve + 4 * std::size_t{workers} +
                                  2 * std::min(groupSize, jobs_.size()));
 
     // Threads the system will not start are done without (WorkerPool.h): no
@@ -135,91 +118,48 @@ class Batch {
   void RunGroup(Workers& pool, Workers& flushers, std::size_t first, std::size_t end) {
     const std::size_t count = end - first;
     std::vector<PendingOutput> pending(count);
-    std::vector<char> ready(count, 0);
-    pool.Run(count, [&](std::size_t i) { ready[i] = Prepare(jobs_[first + i], pending[i]); });
-    flushers.Run(count, [&](std::size_t i) {
-      if (!ready[i]) return;
-      const CodecResult r = pending[i].FlushData();
-      if (!r.ok()) Fail(jobs_[first + i], r, ready[i]);
-    });
-    pool.Run(count, [&](std::size_t i) {
-      if (!ready[i]) return;
-      const CodecResult r = pending[i].Publish();
-      if (r.ok()) {
-        Done(pending[i].inputSize());
-        reporter_.Written(pending[i].inputSize());
-      } else {
-        Fail(jobs_[first + i], r, ready[i]);
-      }
-    });
-    std::vector<std::string> folders;
-    for (std::size_t i = 0; i < count; ++i)
-      if (ready[i] && !pending[i].FolderToFlush().empty()) folders.push_back(pending[i].FolderToFlush());
-    std::sort(folders.begin(), folders.end());
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    pool.Run(folders.size(), [&](std::size_t i) {
-      if (const CodecResult r = FlushFolder(folders[i]); !r.ok())
-        reporter_.Failure({folders[i], DescribeCodecResult(r)});
-    });
+    pool.Run(count, [&](std::size_t i) { Prepare(jobs_[first + i], pending[i]); });
+    GroupCommit commit;
+    commit.flush = [&flushers](std::size_t n, const std::function<void(std::size_t)>& task) { flushers.Run(n, task); };
+    commit.publish = [&pool](std::size_t n, const std::function<void(std::size_t)>& task) { pool.Run(n, task); };
+    commit.outputDone = [&](std::size_t i, const CodecResult& r) {
+      if (!r.ok()) return Fail(jobs_[first + i], r);
+      Done(pending[i].inputSize());
+      reporter_.Written(pending[i].inputSize());
+    };
+    commit.folderFailed = [this](const CodecResult& r) { reporter_.Failure({r.path, DescribeCodecResult(r)}); };
+    CommitGroup(pending, commit);
   }
 
-  // Writes one job's output to its temporary file; false when it failed or
-  // was skipped (then it is done).
-  char Prepare(const Job& job, PendingOutput& pending) {
+  // Writes one job's output to its temporary file, unless it fails or is
+  // left alone (then it is done).
+  void Prepare(const Job& job, PendingOutput& pending) {
     PaceBatch();
-    InputFile input;
-    CodecResult r = OpenInput(job, input);
-    if (r.ok() && LeftAlone(input, r)) return LeftAloneSkipped();
-    if (r.ok() && request_.outputDir && !MakeFolderOf(job)) return Skipped();
-    if (r.ok())
-      r = PrepareFile(request_.direction, input, job.output.c_str(), request_.key, request_.durability, pending);
+    const SkipRules rules{request_.skipPlain, request_.skipEncoded};
+    OpenedInput input;
+    CodecResult r = plan_.OpenInput(job, request_.followLinks, input);
     if (r.ok()) {
-      pending.StartFlush();
-      return 1;
+      const InputDecision decision = DecideInput(request_.direction, rules, input, r);
+      if (decision == InputDecision::LeftAlone) return LeftAloneSkipped();
+      if (decision == InputDecision::Transform && request_.outputDir && !MakeFolderOf(job)) return Skipped();
     }
-    if (r.status == CodecStatus::NotEncoded && request_.skipPlain) return LeftAloneSkipped();
+    if (r.ok()) r = PrepareOutput({request_.direction, job.output.c_str(), request_.key, request_.durability},
+                                  input, pending);
+    if (r.ok()) return;
+    if (ExcusedBySkipRules(rules, r)) return LeftAloneSkipped();
     reporter_.Failure(FileFailure(r, job.input, job.output));
-    return Skipped();
+    Skipped();
   }
 
-  char Skipped() {
-    Done(0);
-    return 0;
-  }
+  void Skipped() { Done(0); }
 
-  char LeftAloneSkipped() {
+  void LeftAloneSkipped() {
     reporter_.LeftAlone();
-    return Skipped();
+    Skipped();
   }
 
-  // A file named on the command line by its name; a file found in a walked
-  // folder from that folder, through no link but, with --follow-links, one
-  // standing for the file itself.
-  CodecResult OpenInput(const Job& job, InputFile& input) const {
-    if (job.root == kOwnKey) return OpenCodecInput(job.input.c_str(), input);
-    return OpenCodecInputBeneath(roots_[job.root], job.input.c_str() + job.relAt, request_.followLinks, input);
-  }
-
-  // Whether --skip-plain or --skip-encoded leaves the open input alone. What
-  // is read to tell is read again from the start; `r` says when it cannot be.
-  bool LeftAlone(InputFile& input, CodecResult& r) const {
-    const int fd = input.handle.get();
-    bool alone = false;
-    if (request_.direction == Direction::Decode && request_.skipPlain) {
-      std::uint8_t start[2];
-      alone = PlainlyNotEncoded(start, platform::ReadFully(fd, start, sizeof start));
-    } else if (request_.direction == Direction::Encode && request_.skipEncoded) {
-      alone = VerifyEncoded(fd, input.size).ok();
-    } else {
-      return false;
-    }
-    if (!alone && !platform::SeekFile(fd, 0)) r = {CodecStatus::InputUnreadable, platform::LastSystemError()};
-    return alone;
-  }
-
-  void Fail(const Job& job, const CodecResult& r, char& ready) {
+  void Fail(const Job& job, const CodecResult& r) {
     reporter_.Failure(FileFailure(r, job.input, job.output));
-    ready = 0;
     Done(0);
   }
 
@@ -265,8 +205,9 @@ class Batch {
   }
 
   const BatchRequest& request_;
+  const Collector& plan_;
   const JobList& jobs_;
-  const std::vector<InputRoot>& roots_;
+  const std::vector<WalkedFolder>& roots_;
   Reporter& reporter_;
   std::atomic<std::size_t> done_{0};
   std::atomic<std::uint64_t> bytes_{0};
@@ -281,11 +222,6 @@ bool IsFolder(const std::string& path) {
   return fs::is_directory(fs::status(platform::PathFromNarrow(path), error));
 }
 
-bool LeftAlone(Direction direction, bool skipPlain, bool skipEncoded, const std::string& path) {
-  if (direction == Direction::Decode) return skipPlain && PlainlyNotEncoded(path);
-  return skipEncoded && VerifyEncodedFile(path.c_str()).ok();
-}
-
 int RunBatch(const BatchRequest& request, std::ostream& err) {
   const auto start = std::chrono::steady_clock::now();
   Reporter reporter(err);
@@ -294,7 +230,7 @@ int RunBatch(const BatchRequest& request, std::ostream& err) {
     err << collector.refusal() << std::flush;
     return kExitUsage;
   }
-  Batch batch(request, collector.jobs(), collector.roots(), reporter);
+  Batch batch(request, collector, reporter);
   batch.Run();
   if (request.summary)
     reporter.Summary(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -47,7 +47,4 @@ int RunDryRun(const BatchRequest& request, std::ostream& out, std::ostream& err)
 // Whether `path` names a folder (a link to one included).
 bool IsFolder(const std::string& path);
 
-// Whether --skip-plain or --skip-encoded leaves the file at `path` alone.
-bool LeftAlone(Direction direction, bool skipPlain, bool skipEncoded, const std::string& path);
-
 }  // namespace cfgcodec

@@ -75,10 +75,9 @@ void Collector::CollectInputs() {
     const bool walk = request_.recursive && fs::is_directory(fs::status(PathFromNarrow(input), error));
     if (walk) {
       // A folder link named on the command line is walked: it was asked for.
-      InputRoot root;
-      if (!root.Open(input)) {
-        reporter_.Failure(
-            {input, "cannot read the folder: " + platform::SystemErrorText(platform::LastSystemError())});
+      WalkedFolder root;
+      if (const CodecResult opened = root.Open(input); !opened.ok()) {
+        reporter_.Failure({input, "cannot read the folder: " + platform::SystemErrorText(opened.systemError)});
         continue;
       }
       roots_.push_back(std::move(root));
@@ -208,9 +207,9 @@ void Collector::AddListed(const std::string& name) {
 
 std::uint32_t Collector::WorkingFolderRoot() {
   if (workingRoot_ != kOwnKey) return workingRoot_;
-  InputRoot root;
-  if (!root.Open(".")) {
-    reporter_.Failure({".", "cannot read the folder: " + platform::SystemErrorText(platform::LastSystemError())});
+  WalkedFolder root;
+  if (const CodecResult opened = root.Open("."); !opened.ok()) {
+    reporter_.Failure({".", "cannot read the folder: " + platform::SystemErrorText(opened.systemError)});
     return kOwnKey;
   }
   roots_.push_back(std::move(root));
@@ -304,6 +303,11 @@ bool Collector::ReportClashes(const std::vector<std::uint64_t>& clashing) {
     }
   }
   return refused;
+}
+
+CodecResult Collector::OpenInput(const Job& job, bool followLinks, OpenedInput& input) const {
+  if (job.root == kOwnKey) return input.Open(job.input.c_str());
+  return input.OpenBeneath(roots_[job.root], job.input.c_str() + job.relAt, followLinks);
 }
 
 }  // namespace cfgcodec

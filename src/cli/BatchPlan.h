@@ -18,7 +18,7 @@
 #include "BatchJobs.h"
 #include "BatchReporter.h"
 #include "ExcludeGlob.h"
-#include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/file/Operations.h"
 
 namespace cfgcodec {
 
@@ -39,8 +39,12 @@ class Collector {
 
   const JobList& jobs() const { return jobs_; }
   // The walked folders, held open for the files found in them (Job::root).
-  const std::vector<InputRoot>& roots() const { return roots_; }
+  const std::vector<WalkedFolder>& roots() const { return roots_; }
   std::string refusal() const { return usage_.str(); }
+  // Opens a job's input: a file named by its name, a file found in a walked
+  // folder from that folder, through no link but, with `followLinks`, one
+  // standing for the file itself.
+  CodecResult OpenInput(const Job& job, bool followLinks, OpenedInput& input) const;
 
  private:
   void Add(const std::string& input, const std::string& relative, std::uint32_t root, bool link = false);
@@ -59,7 +63,7 @@ class Collector {
   const BatchRequest& request_;
   Reporter& reporter_;
   std::string dirKey_;
-  std::vector<InputRoot> roots_;
+  std::vector<WalkedFolder> roots_;
   std::vector<std::string> rootKeys_;  // of the walked folders
   JobList jobs_;
   std::ostringstream usage_;

@@ -10,8 +10,7 @@
 #include "ExitStatus.h"
 #include "Messages.h"
 #include "Transfer.h"
-#include "cfgcodec/file/OutputFile.h"
-#include "cfgcodec/file/StreamCodec.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/platform/FilesystemPaths.h"
 #include "cfgcodec/platform/Paths.h"
 
@@ -34,11 +33,10 @@ bool NameTaken(const std::string& path, std::error_code& error) {
 // or damaged, is a failure that says what it is, and nothing is written.
 // Encoded again it would pass `check` as sound and `show` would print the
 // first encoding's bytes. The input is read again from its start after.
-std::optional<CliFailure> AlreadyEncoded(InputFile& file, const std::string& input, std::uint32_t key) {
+std::optional<CliFailure> AlreadyEncoded(OpenedInput& file, const std::string& input, std::uint32_t key) {
   const CheckOutcome outcome = CheckOpenedFile({}, file, input, key);
   if (outcome.failure) return outcome.failure;
-  if (!platform::SeekFile(file.handle.get(), 0))
-    return FileFailure({CodecStatus::InputUnreadable, platform::LastSystemError()}, input, input);
+  if (const CodecResult rewound = RewindInput(file); !rewound.ok()) return FileFailure(rewound, input, input);
   if (!outcome.verdict || *outcome.verdict == CheckVerdict::NotEncoded) return std::nullopt;
   return CliFailure{InputDisplayName(input), std::string("already ") + DescribeOutcome(*outcome.verdict, false) +
                                                  "; not encoded again (decode it first to make a new copy)"};
@@ -49,8 +47,8 @@ std::optional<CliFailure> AlreadyEncoded(InputFile& file, const std::string& inp
 // appeared meanwhile is left as it is.
 std::optional<CliFailure> WriteBeside(const BesideRequest& request, const std::string& input,
                                       const std::string& output) {
-  InputFile file;
-  CodecResult r = OpenCodecInput(input.c_str(), file);
+  OpenedInput file;
+  CodecResult r = file.Open(input.c_str());
   if (!r.ok()) return FileFailure(r, input, output);
   if (request.direction == Direction::Encode && request.refuseEncoded) {
     if (const auto failure = AlreadyEncoded(file, input, request.key)) return failure;
@@ -59,13 +57,7 @@ std::optional<CliFailure> WriteBeside(const BesideRequest& request, const std::s
   if (NameTaken(output, error)) return CliFailure{OutputDisplayName(output), kNameTaken};
   if (error) return CliFailure{OutputDisplayName(output), "cannot tell whether it exists: " + error.message()};
 
-  ReplacingFile replacing;
-  r = WriteDescriptorToFile(request.direction, file.handle.get(), output.c_str(), request.key, file.size,
-                            file.permissions, OutputRole::NamedOutput, request.durability, replacing);
-  if (r.ok()) {
-    replacing.Expect({});  // nothing stands at the name
-    r = CommitOutput(replacing, &file.handle);
-  }
+  r = TransformToNewFile({request.direction, output.c_str(), request.key, request.durability}, file);
   if (r.ok()) return std::nullopt;
   if (r.status == CodecStatus::OutputChanged) return CliFailure{OutputDisplayName(output), kNameTaken};
   return FileFailure(r, input, output);
@@ -75,7 +67,7 @@ std::optional<CliFailure> WriteBeside(const BesideRequest& request, const std::s
 
 std::optional<std::string> BesideSuffixProblem(const std::string& suffix) {
   if (suffix.empty()) return "--beside-suffix: the suffix is empty; the output would replace its input";
-  if (suffix.find_first_of("/\\:") != std::string::npos || suffix.find('\0') != std::string::npos)
+  if (platform::HoldsAnySeparator(suffix) || suffix.find('\0') != std::string::npos)
     return "--beside-suffix: the suffix '" + Printable(suffix) +
            "' holds a / \\ or :, which would put the output elsewhere than beside its input";
   return std::nullopt;
@@ -94,7 +86,7 @@ std::string BesideName(const std::string& input, const std::string& suffix) {
 int RunBeside(const BesideRequest& request, std::ostream& err) {
   bool failed = false;
   for (const std::string& input : request.inputs) {
-    if (LeftAlone(request.direction, request.skipPlain, request.skipEncoded, input)) continue;
+    if (LeavesFileAlone(request.direction, {request.skipPlain, request.skipEncoded}, input.c_str())) continue;
     if (const auto failure = WriteBeside(request, input, BesideName(input, request.suffix))) {
       ReportFailure(err, *failure);
       failed = true;

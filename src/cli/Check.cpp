@@ -4,9 +4,7 @@
 
 #include <string_view>
 
-#include "cfgcodec/file/PayloadPump.h"
-#include "cfgcodec/file/StreamCodec.h"
-#include "cfgcodec/file/TextStream.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/ini/IniConflict.h"
 
 namespace cfgcodec {
@@ -24,11 +22,12 @@ CheckOutcome FromResult(const CodecResult& result, const std::string& path) {
   return {std::nullopt, CliFailure{InputDisplayName(path), DescribeCodecResult(result)}, std::nullopt};
 }
 
-// One pass over the text of `fd` (`size` bytes, or to its end), decoded on
-// the way, that proves the checksum and watches for markers at once.
-CheckOutcome CheckText(int fd, std::uint64_t size, std::uint32_t key, const std::string& path) {
+// One pass over a text, decoded on the way, that proves the checksum and
+// watches for markers at once: `pass` runs it with the sink it is given.
+template <typename Pass>
+CheckOutcome CheckText(const Pass& passText, const std::string& path) {
   ConflictMarkerWatch watch;
-  const TextPass pass = PassText(fd, size, key, [&watch](const std::uint8_t* data, std::size_t count) {
+  const TextPass pass = passText([&watch](const std::uint8_t* data, std::size_t count) {
     watch.Feed(std::string_view(reinterpret_cast<const char*>(data), count));
     return 0;
   });
@@ -44,17 +43,17 @@ CheckOutcome CheckText(int fd, std::uint64_t size, std::uint32_t key, const std:
 }  // namespace
 
 CheckOutcome CheckEncodedFile(const std::string& path, Stream dataIn, std::uint32_t key) {
-  if (path == "-") return CheckText(static_cast<int>(dataIn.native()), kReadToEnd, key, path);
-  InputFile input;
-  const CodecResult opened = OpenCodecInput(path.c_str(), input);
+  if (path == "-") return CheckText([&](const ChunkSink& sink) { return PassText(dataIn, key, sink); }, path);
+  OpenedInput input;
+  const CodecResult opened = input.Open(path.c_str());
   return CheckOpenedFile(opened, input, path, key);
 }
 
-CheckOutcome CheckOpenedFile(const CodecResult& opened, InputFile& input, const std::string& path,
+CheckOutcome CheckOpenedFile(const CodecResult& opened, OpenedInput& input, const std::string& path,
                              std::uint32_t key) {
   if (!opened.ok()) return FromResult(opened, path);
-  CheckOutcome outcome = CheckText(input.handle.get(), input.size, key, path);
-  outcome.size = input.size;
+  CheckOutcome outcome = CheckText([&](const ChunkSink& sink) { return PassText(input, key, sink); }, path);
+  outcome.size = input.size();
   return outcome;
 }
 

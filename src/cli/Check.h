@@ -7,7 +7,7 @@
 
 #include "Messages.h"
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
+#include "cfgcodec/file/Operations.h"
 
 namespace cfgcodec {
 
@@ -31,7 +31,7 @@ CheckOutcome CheckEncodedFile(const std::string& path, Stream dataIn, std::uint3
 
 // Checks a file already opened as `input` (`opened` its opening's result);
 // `path` names it in a failure.
-CheckOutcome CheckOpenedFile(const CodecResult& opened, InputFile& input, const std::string& path,
+CheckOutcome CheckOpenedFile(const CodecResult& opened, OpenedInput& input, const std::string& path,
                              std::uint32_t key);
 
 // "encoded, checksum ok" and its siblings, as printed after "FILE: ", with

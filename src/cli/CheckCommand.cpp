@@ -13,7 +13,6 @@
 #include "CheckReports.h"
 #include "ExitStatus.h"
 #include "JsonText.h"
-#include "cfgcodec/file/StreamCodec.h"
 
 namespace cfgcodec {
 
@@ -116,12 +115,11 @@ class CheckRun {
 };
 
 // A file found in a walked folder is opened from it, through no link.
-CheckOutcome CheckJob(const Job& job, const std::vector<InputRoot>& roots, const CheckRequest& request,
+CheckOutcome CheckJob(const Job& job, const Collector& plan, const CheckRequest& request,
                       const CliStreams& streams) {
   if (job.root == kOwnKey) return CheckEncodedFile(job.input, streams.dataIn, request.key);
-  InputFile input;
-  const CodecResult opened =
-      OpenCodecInputBeneath(roots[job.root], job.input.c_str() + job.relAt, request.followLinks, input);
+  OpenedInput input;
+  const CodecResult opened = plan.OpenInput(job, request.followLinks, input);
   return CheckOpenedFile(opened, input, job.input, request.key);
 }
 
@@ -151,7 +149,7 @@ int RunCheck(const CheckRequest& request, const CliStreams& streams) {
   const JobList& jobs = collector.jobs();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job job = jobs[i];
-    sound = run.Report(job.input, CheckJob(job, collector.roots(), request, streams)) && sound;
+    sound = run.Report(job.input, CheckJob(job, collector, request, streams)) && sound;
   }
   return run.Finish(sound && !reporter.failed());
 }

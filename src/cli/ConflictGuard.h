@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Messages.h"
-#include "cfgcodec/file/PayloadPump.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/ini/IniConflict.h"
 
 namespace cfgcodec {

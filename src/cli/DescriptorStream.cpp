@@ -1,8 +1,7 @@
 // The descriptor-backed output stream of the command line.
 #include "DescriptorStream.h"
 
-#include "cfgcodec/platform/Files.h"
-#include "cfgcodec/platform/SystemError.h"
+#include "cfgcodec/file/Operations.h"
 
 namespace cfgcodec {
 
@@ -13,10 +12,11 @@ DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) {
 bool DescriptorBuffer::Drain() {
   if (error_ != 0) return false;
   const auto pending = static_cast<std::size_t>(pptr() - pbase());
-  if (pending != 0 && !platform::WriteFully(fd_, pbase(), pending)) {
-    // The codec's own error space, so that SystemErrorText words it on every
-    // system (errno here, what the Windows file layer reports there).
-    error_ = platform::LastSystemError();
+  if (pending == 0) return true;
+  // The codec's own error space, so that SystemErrorText words it on every
+  // system (errno here, what the Windows file layer reports there).
+  if (const CodecResult r = WriteToStream(Stream::FromNative(fd_), pbase(), pending); !r.ok()) {
+    error_ = r.systemError;
     return false;
   }
   setp(buffer_.data(), buffer_.data() + buffer_.size());

@@ -18,10 +18,9 @@
 #include "FileText.h"
 #include "MemoryGuard.h"
 #include "Messages.h"
-#include "cfgcodec/platform/Files.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/platform/SystemError.h"
-#include "cfgcodec/platform/TemporaryFiles.h"
 
 namespace cfgcodec {
 
@@ -166,15 +165,15 @@ int Edit(const EditRequest& request, std::ostream& err) {
     return kExitFailure;
   }
 
-  const std::string folder = platform::TemporaryFolder();
-  int error = 0;
-  std::optional<std::string> made = platform::CreatePrivateFile(
-      folder, kTemporaryPrefix + NameForTemporary(path) + "-", kTemporarySuffix, text, error);
-  if (!made) {
-    ReportFailure(err, {folder, "cannot create a temporary file to edit in: " + platform::SystemErrorText(error)});
+  std::string made;
+  if (const CodecResult created =
+          CreatePrivateTextFile(kTemporaryPrefix + NameForTemporary(path) + "-", kTemporarySuffix, text, made);
+      !created.ok()) {
+    ReportFailure(err, {created.path, "cannot create a temporary file to edit in: " +
+                                          platform::SystemErrorText(created.systemError)});
     return kExitFailure;
   }
-  TemporaryEdit edit(std::move(*made));
+  TemporaryEdit edit(std::move(made));
 
   const EditorOutcome outcome = RunEditor(*editor, edit.path());
   if (outcome.kind == EditorOutcome::Kind::NotStarted) {

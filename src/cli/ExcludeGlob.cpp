@@ -95,7 +95,7 @@ bool ExcludeList::Excludes(std::string_view relative) const {
   std::string path(relative);
   std::replace_if(path.begin(), path.end(), [](char c) { return platform::IsPathSeparator(c); }, '/');
   while (!path.empty() && path.back() == '/') path.pop_back();
-  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  const std::string_view name = platform::NameAfterLastForwardSlash(path);
   return std::any_of(patterns_.begin(), patterns_.end(), [&](const std::string& pattern) {
     return GlobMatches(pattern, pattern.find('/') == std::string::npos ? name : std::string_view(path));
   });

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "cfgcodec/platform/Files.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/platform/FilesystemPaths.h"
 #include "cfgcodec/platform/Paths.h"
 #include "cfgcodec/platform/SystemError.h"
@@ -58,13 +58,16 @@ std::string ListError(const char* what, int error) {
   return std::string(what) + " the list of files: " + std::generic_category().message(error);
 }
 
-bool ReadStream(Stream stream, FileListSplitter& splitter) {
+bool ReadStream(Stream stream, FileListSplitter& splitter, int& error) {
   std::string buffer(kPieceSize, '\0');
   for (;;) {
-    const std::int64_t got = platform::ReadFully(static_cast<int>(stream.native()), buffer.data(), buffer.size());
-    if (got < 0) return false;
-    splitter.Feed(std::string_view(buffer).substr(0, static_cast<std::size_t>(got)));
-    if (static_cast<std::size_t>(got) < buffer.size() || splitter.overlongEntry()) return true;
+    std::size_t got = 0;
+    if (const CodecResult r = ReadFromStream(stream, buffer.data(), buffer.size(), got); !r.ok()) {
+      error = r.systemError;
+      return false;
+    }
+    splitter.Feed(std::string_view(buffer).substr(0, got));
+    if (got < buffer.size() || splitter.overlongEntry()) return true;
   }
 }
 
@@ -74,8 +77,8 @@ std::optional<std::string> ReadFileList(const std::string& source, bool nulSepar
                                         std::vector<std::string>& names) {
   FileListSplitter splitter(nulSeparated, platform::LongestPath());
   if (source == "-") {
-    if (!ReadStream(standardInput, splitter))
-      return "cannot read the list of files: " + platform::SystemErrorText(platform::LastSystemError());
+    if (int error = 0; !ReadStream(standardInput, splitter, error))
+      return "cannot read the list of files: " + platform::SystemErrorText(error);
   } else {
     errno = 0;
     std::ifstream file(platform::PathFromNarrow(source), std::ios::binary);

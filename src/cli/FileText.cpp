@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "cfgcodec/file/StreamCodec.h"
+#include "cfgcodec/file/Operations.h"
 
 namespace cfgcodec {
 
@@ -76,13 +76,13 @@ void TextFingerprint::Add(const std::uint8_t* data, std::size_t size) {
 
 std::optional<CliFailure> ScanNamedFileText(const std::string& path, std::uint32_t key, const ChunkSink& sink,
                                             TextForm* form, TargetExpectation* seen) {
-  InputFile input;
+  OpenedInput input;
   // A file read to be written back is read as one whole version.
-  const CodecResult opened = seen != nullptr ? OpenCodecInputToRewrite(path.c_str(), input, seen->identity)
-                                             : OpenCodecInput(path.c_str(), input);
+  const CodecResult opened =
+      seen != nullptr ? input.OpenToRewrite(path.c_str(), seen->identity) : input.Open(path.c_str());
   if (!opened.ok()) return InputFailure(path, opened);
   if (seen != nullptr) seen->present = true;
-  const TextPass pass = PassText(input.handle.get(), input.size, key, sink);
+  const TextPass pass = PassText(input, key, sink);
   if (!pass.result.ok()) return InputFailure(path, pass.result);
   if (form != nullptr) *form = pass.form;
   return std::nullopt;
@@ -91,7 +91,7 @@ std::optional<CliFailure> ScanNamedFileText(const std::string& path, std::uint32
 std::optional<CliFailure> ScanFileText(const std::string& path, Stream dataIn, std::uint32_t key,
                                        const ChunkSink& sink, TextForm* form, TargetExpectation* seen) {
   if (path != "-") return ScanNamedFileText(path, key, sink, form, seen);
-  const TextPass pass = PassText(static_cast<int>(dataIn.native()), kReadToEnd, key, sink);
+  const TextPass pass = PassText(dataIn, key, sink);
   if (!pass.result.ok()) return InputFailure(path, pass.result);
   if (form != nullptr) *form = pass.form;
   return std::nullopt;
@@ -122,8 +122,8 @@ std::optional<CliFailure> EmitFileText(const std::string& path, Stream dataIn, s
   if (path == "-") {
     emitted = EmitSoundStreamText(dataIn, key, sink);
   } else {
-    InputFile input;
-    emitted = OpenCodecInput(path.c_str(), input);
+    OpenedInput input;
+    emitted = input.Open(path.c_str());
     if (emitted.ok()) emitted = EmitSoundText(input, key, sink);
   }
   if (status != nullptr) *status = emitted.status;
@@ -137,9 +137,9 @@ std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t 
                                          const TextFingerprint& scanned,
                                          const TargetExpectation& seen, bool& changedMeanwhile) {
   changedMeanwhile = false;
-  InputFile input;
+  OpenedInput input;
   platform::FileIdentity openedAs;  // the commit checks `seen`; this read needs only the wait
-  if (const CodecResult opened = OpenCodecInputToRewrite(path.c_str(), input, openedAs); !opened.ok())
+  if (const CodecResult opened = input.OpenToRewrite(path.c_str(), openedAs); !opened.ok())
     return InputFailure(path, opened);
   TextOutput output;
   if (const CodecResult opened = output.Open(path.c_str(), form, key, durability); !opened.ok())
@@ -173,7 +173,7 @@ std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t 
   IniDecoder decoder(reading.encoding == IniEncoding::CodePage ? reading.codePage : nullptr);
   std::string decoded;
   TextFingerprint read;
-  const TextPass pass = PassText(input.handle.get(), input.size, key, [&](const std::uint8_t* data, std::size_t size) {
+  const TextPass pass = PassText(input, key, [&](const std::uint8_t* data, std::size_t size) {
     read.Add(data, size);
     if (encoder.passesThrough()) return changed.Write(data, size);
     const std::string_view utf8 = decoder.Feed({reinterpret_cast<const char*>(data), size}, decoded);
@@ -200,7 +200,7 @@ std::optional<CliFailure> ChangeFileText(const std::string& path, std::uint32_t 
   }
   if (!encoder.Finish())
     return CliFailure{OutputDisplayName(path), DescribeCodecResult({CodecStatus::WriteFailed, EILSEQ})};
-  if (const CodecResult committed = output.Commit(&input.handle); !committed.ok()) {
+  if (const CodecResult committed = CommitText(output, input); !committed.ok()) {
     changedMeanwhile = committed.status == CodecStatus::OutputChanged;
     return CliFailure{OutputDisplayName(path), DescribeCodecResult(committed)};
   }

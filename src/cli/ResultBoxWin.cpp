@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ResultBox.h"
+#include "cfgcodec/platform/Text.h"
 
 namespace cfgcodec {
 
@@ -16,13 +17,10 @@ bool RedirectedHandle(DWORD which) {
   return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
 }
 
+// Shown only: a byte that is not UTF-8 becomes U+FFFD rather than hiding the rest.
 std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return std::wstring(text.begin(), text.end());  // not UTF-8: byte by byte
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
+  const std::u16string wide = platform::Utf8ToUtf16Lossy(text);
+  return std::wstring(wide.begin(), wide.end());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "Settings.h"
 #include "Show.h"
 #include "Transfer.h"
-#include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/platform/Text.h"
 
 namespace cfgcodec {
@@ -245,8 +245,8 @@ int RunTransform(const CliRequest& request, const CliStreams& streams) {
     return kExitUsage;
   }
 
-  if (transfer.input != "-" && LeftAlone(transfer.direction, request.skipPlain, request.skipEncoded, transfer.input))
-    return kExitSuccess;
+  const SkipRules skip{request.skipPlain, request.skipEncoded};
+  if (transfer.input != "-" && LeavesFileAlone(transfer.direction, skip, transfer.input.c_str())) return kExitSuccess;
 
   if (const auto failure = RunTransfer(transfer, streams.dataIn, dataOut)) {
     ReportFailure(streams.err, *failure);

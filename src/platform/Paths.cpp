@@ -43,4 +43,11 @@ std::string_view NameAfterLastSlash(std::string_view path) {
   return last == std::string_view::npos ? path : path.substr(last + 1);
 }
 
+std::string_view NameAfterLastForwardSlash(std::string_view path) {
+  const std::size_t last = path.rfind('/');
+  return last == std::string_view::npos ? path : path.substr(last + 1);
+}
+
+bool HoldsAnySeparator(std::string_view text) { return text.find_first_of("/\\:") != std::string_view::npos; }
+
 }  // namespace cfgcodec::platform

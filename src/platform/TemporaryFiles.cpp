@@ -57,6 +57,12 @@ bool IsTemporaryName(std::string_view name) {
   return true;
 }
 
+std::optional<std::string> FreshTemporaryNames::Next() {
+  if (tried_ == kTemporaryNameAttempts) return std::nullopt;
+  ++tried_;
+  return patterned_ ? names_.Next(folder_, prefix_, suffix_) : names_.Next(folder_);
+}
+
 std::string TemporaryNames::Next(std::string_view folder, std::string_view prefix, std::string_view suffix) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);

@@ -14,10 +14,10 @@
 namespace cfgcodec::platform {
 
 FileHandle OpenAnonymousFile(const std::string& folder) {
-  TemporaryNames names;
+  FreshTemporaryNames names(folder);
   std::wstring wide;
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    if (!WideFilePath(names.Next(folder), wide)) return {};
+  while (const std::optional<std::string> name = names.Next()) {
+    if (!WideFilePath(*name, wide)) return {};
     // Deleted when its last handle closes: nothing is left however the process ends.
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -30,11 +30,11 @@ FileHandle OpenAnonymousFile(const std::string& folder) {
 std::optional<std::string> CreatePrivateFile(const std::string& folder, const std::string& prefix,
                                              const std::string& suffix, std::span<const std::uint8_t> content,
                                              int& error) {
-  TemporaryNames names;
+  FreshTemporaryNames names(folder, prefix, suffix);
   // The user's temporary folder is private to the user already; the file
   // takes that folder's permissions.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = names.Next(folder, prefix, suffix);
+  while (const std::optional<std::string> name = names.Next()) {
+    const std::string& path = *name;
     std::wstring wide;
     if (!WideFilePath(path, wide)) {
       error = static_cast<int>(::GetLastError());

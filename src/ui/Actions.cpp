@@ -3,9 +3,9 @@
 
 #include "Common.h"
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/format/Format.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/platform/Text.h"
-#include "cfgcodec/system/IniAccess.h"
+#include "cfgcodec/accessor/IniAccess.h"
 #include "cfgcodec/ui/Texts.h"
 
 namespace cfgcodec {
@@ -94,12 +94,10 @@ std::optional<Panel> ApplyStartFile(FormView& view, const std::u16string& path) 
   const std::u16string full = view.FullPath(path);
   if (!view.FileExists(full)) return std::nullopt;
   const std::string narrow = WideToAnsi(full.c_str());
-  std::uint8_t prefix[2] = {};
   // Opening it is the test of "readable": the actions will need to.
-  const std::int64_t count = narrow.empty() ? -1 : ReadFilePrefix(narrow.c_str(), prefix, sizeof prefix);
-  if (count < 0) return std::nullopt;
-  const bool encoded = count == 2 && prefix[0] == kSignature0 && prefix[1] == kSignature1;
-  const Panel panel = encoded ? Panel::Decoder : Panel::Encoder;
+  InputForm form = InputForm::Plain;
+  if (narrow.empty() || !SniffFileForm(narrow.c_str(), form).ok()) return std::nullopt;
+  const Panel panel = form == InputForm::Encoded ? Panel::Decoder : Panel::Encoder;
   view.SetPathText(panel, full);
   return panel;
 }

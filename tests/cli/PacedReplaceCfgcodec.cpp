@@ -18,7 +18,7 @@
 #include "DescriptorStream.h"
 #include "Process.h"
 #include "cfgcodec/cli/RunCli.h"
-#include "cfgcodec/file/ReplacePause.h"
+#include "ReplacePause.h"
 
 namespace {
 

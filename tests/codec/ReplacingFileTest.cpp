@@ -35,7 +35,7 @@
 #include "TempDir.h"
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/ReplacingFile.h"
-#include "cfgcodec/file/StreamCodec.h"
+#include "StreamCodec.h"
 #include "cfgcodec/platform/TemporaryFiles.h"
 
 using namespace cfgcodec;
@@ -116,13 +116,17 @@ class SharedScratch : public ::testing::Test {
     }
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return "pipe";
+    // The status and the system's error cross the pipe as two plain numbers.
     const SmallFilesystemOutcome outcome = RunAsUnprivileged([&]() -> std::string {
       const CodecResult r = TransformFile(Direction::Encode, input.c_str(), output.c_str(), kKey);
-      return ::write(pipeFds[1], &r, sizeof r) == sizeof r ? "" : "cannot report";
+      const int sent[2] = {static_cast<int>(r.status), r.systemError};
+      return ::write(pipeFds[1], sent, sizeof sent) == sizeof sent ? "" : "cannot report";
     });
     ::close(pipeFds[1]);
-    const bool got = ::read(pipeFds[0], &result, sizeof result) == sizeof result;
+    int received[2] = {};
+    const bool got = ::read(pipeFds[0], received, sizeof received) == sizeof received;
     ::close(pipeFds[0]);
+    if (got) result = {static_cast<CodecStatus>(received[0]), received[1]};
     if (!outcome.available) return "skip: " + outcome.failure;
     if (!outcome.failure.empty()) return outcome.failure;
     return got ? "" : "no result from the child";

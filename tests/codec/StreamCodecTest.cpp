@@ -9,7 +9,7 @@
 
 #include "SpoolFile.h"
 #include "StreamFixture.h"
-#include "cfgcodec/file/EncodedHeader.h"
+#include "EncodedHeader.h"
 #include "cfgcodec/platform/TemporaryFiles.h"
 
 using namespace cfgcodec;

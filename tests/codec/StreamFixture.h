@@ -12,7 +12,7 @@
 #include "TestSystem.h"
 #include "cfgcodec/file/FileIo.h"
 #include "cfgcodec/file/PayloadPump.h"
-#include "cfgcodec/file/StreamCodec.h"
+#include "StreamCodec.h"
 
 namespace cfgcodec_test {
 

@@ -9,7 +9,7 @@
 
 #include "FuzzCheck.h"
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/system/IniAccess.h"
+#include "cfgcodec/accessor/IniAccess.h"
 
 using namespace cfgcodec;
 

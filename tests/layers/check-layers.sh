@@ -16,7 +16,16 @@
 # asks the preprocessor which system it builds for (#ifdef _WIN32): that
 # choice is made once, by CMake, per source file.
 #
-# The tests follow the last two rules too: Qt only in the Qt window's tests.
+# The programs over the file layer (the command line, the windows, the
+# accessor) include only its face of it (Operations.h, and ConfigCodec.h for
+# the whole-file operations, streams, the key and the default names), and
+# none of them the platform's descriptors (platform/Files.h). A rule written
+# once has one home, and its token appears nowhere else (comments aside): the
+# signature's constants and bytes in codec/format; the UTF-16 conversion
+# calls, splitting a path at a "/" or "\\" and the temporary names' prefix in
+# platform.
+#
+# The tests follow the Qt and _WIN32 rules too: Qt only in the Qt window's tests.
 #
 #   check-layers.sh SRC_DIR [TESTS_DIR]  checks the trees; one line per breach, exit 1
 #   check-layers.sh --self-test  shows on scratch trees that breaches are found
@@ -28,23 +37,70 @@ declare -A may_use=(
   [codec/format]="codec/format"
   [codec/file]="codec/file codec/format platform"
   [ini]="ini platform"
-  [system]="system codec/file codec/format platform"
-  [ui]="ui system codec/file codec/format platform"
-  [ui/qt]="ui/qt ui system codec/file codec/format platform"
-  [ui/win32]="ui/win32 ui system codec/file codec/format platform"
+  [accessor]="accessor codec/file codec/format platform"
+  [ui]="ui accessor codec/file codec/format platform"
+  [ui/qt]="ui/qt ui accessor codec/file codec/format platform"
+  [ui/win32]="ui/win32 ui accessor codec/file codec/format platform"
   [cli]="cli ini codec/file codec/format platform"
   [lib]="lib ini codec/file codec/format platform"
-  [app/qt]="ui/qt ui system codec/file codec/format platform"
-  [app/win32]="ui/win32 ui system codec/file codec/format platform"
+  [app/qt]="ui/qt ui accessor codec/file codec/format platform"
+  [app/win32]="ui/win32 ui accessor codec/file codec/format platform"
 )
 # The folder below include/cfgcodec/ that holds each layer's public headers.
 declare -A public_name=(
-  [platform]=platform [codec/format]=format [codec/file]=file [ini]=ini [system]=system
+  [platform]=platform [codec/format]=format [codec/file]=file [ini]=ini [accessor]=accessor
   [ui]=ui [ui/qt]=ui/qt [ui/win32]=ui/win32 [cli]=cli
 )
 toolkit_layers=" ui/qt app/qt "
 # The layers the C library's sources other than FileFront.* may not include.
 fileless_forbidden=" codec/file platform "
+
+# The layers over the file layer, and what of it they may include.
+face_users=" cli ui ui/qt ui/win32 app/qt app/win32 accessor "
+file_face=" cfgcodec/file/Operations.h cfgcodec/file/ConfigCodec.h "
+# Until settings in files move below the command line, its streamed texts go
+# through the layer's text-stream header; the batch's workers hold the
+# layer's work buffers for the files they do.
+declare -A face_allowance=(
+  [cli/FileText.h]=" cfgcodec/file/PayloadPump.h cfgcodec/file/TextStream.h "
+  [cli/WorkerPool.cpp]=" cfgcodec/file/WorkBuffers.h "
+)
+
+# A rule's token, the layer that is its home, and what the rule is. Checked
+# on every line that is not a comment line.
+token_rules=(
+  'codec/format|(^|[^A-Za-z0-9_])(kSignature[01]|0[xX]8[aA]|0[xX][cC]3)([^A-Za-z0-9_]|$)|the signature test'
+  'platform|(MultiByteToWideChar|WideCharToMultiByte)|the UTF-16 conversion'
+  'platform|(find_last_of|find_first_of|rfind)[[:space:]]*\([[:space:]]*(u8|u|U|L)?('"'"'(/|\\\\)'"'"'|"[^"]*(/|\\\\)[^"]*")|the path separator rule'
+  'platform|\.cfgcodec-|the temporary names'
+)
+
+# The breaches of the token rules in one line of `rel` (in `layer`), counted
+# into REPLY.
+check_tokens() {
+  local rel=$1 layer=$2 line=$3 rule home pattern what
+  REPLY=0
+  # Most lines hold none of the tokens: a glob says so faster than the rules.
+  [[ $line == *kSignature* || $line == *0[xX]* || $line == *ToWideChar* || $line == *ToMultiByte* ||
+     $line == *find* || $line == *.cfgcodec-* ]] || return
+  [[ $line =~ ^[[:space:]]*(//|/\*|\*) ]] && return
+  # A comment after the code does not count either.
+  line=${line%%//*}
+  while [[ $line =~ ^(.*)/\*.*\*/(.*)$ ]]; do
+    line=${BASH_REMATCH[1]}${BASH_REMATCH[2]}
+  done
+  for rule in "${token_rules[@]}"; do
+    home=${rule%%|*}
+    what=${rule##*|}
+    pattern=${rule#*|}
+    pattern=${pattern%|*}
+    [[ $layer == "$home" || $layer == "$home"/* ]] && continue
+    if [[ $line =~ $pattern ]]; then
+      echo "$rel: ${BASH_REMATCH[0]# } is $what, whose home is src/$home"
+      REPLY=$((REPLY + 1))
+    fi
+  done
+}
 
 # The layer a path below src/ belongs to, the longest one that holds it
 # ("ui/qt" for ui/qt/include/cfgcodec/ui/qt/Main.h), or nothing, in REPLY
@@ -113,6 +169,13 @@ check_tree() {
         elif [[ $layer == lib && ${rel##*/} != FileFront.* && $fileless_forbidden == *" $target "* ]]; then
           echo "$rel: includes $included; only lib/FileFront.* may reach $target, the rest builds without files"
           breaches=$((breaches + 1))
+        elif [[ $face_users == *" $layer "* && $target == codec/file && $file_face != *" $included "* &&
+                ${face_allowance[$rel]-} != *" $included "* ]]; then
+          echo "$rel: includes $included, which is inside the file layer; use its face, cfgcodec/file/Operations.h"
+          breaches=$((breaches + 1))
+        elif [[ $face_users == *" $layer "* && $included == cfgcodec/platform/Files.h ]]; then
+          echo "$rel: includes $included, the platform's descriptors, which only the file layer handles"
+          breaches=$((breaches + 1))
         fi
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(Q[A-Za-z]*)[/\>] ]]; then
         if [[ $toolkit_layers != *" $layer "* ]]; then
@@ -122,6 +185,9 @@ check_tree() {
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif).*_WIN32 ]]; then
         echo "$rel: asks the preprocessor for the system ($line); CMake picks a source per system"
         breaches=$((breaches + 1))
+      else
+        check_tokens "$rel" "$layer" "$line"
+        breaches=$((breaches + REPLY))
       fi
     done < "$file"
   done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
@@ -157,9 +223,11 @@ self_test() {
   local headers=(
     platform/include/cfgcodec/platform/Files.h
     codec/file/include/cfgcodec/file/ConfigCodec.h
+    codec/file/include/cfgcodec/file/Operations.h
+    codec/file/include/cfgcodec/file/TextStream.h
     codec/file/SpoolFile.h
     codec/format/include/cfgcodec/format/Format.h
-    system/include/cfgcodec/system/IniAccess.h
+    accessor/include/cfgcodec/accessor/IniAccess.h
     ui/include/cfgcodec/ui/Actions.h
     ui/Common.h
     ui/qt/include/cfgcodec/ui/qt/Main.h
@@ -171,7 +239,7 @@ self_test() {
   local cases=(
     # name                          file                   include                           expected
     "file layer on platform         codec/file/A.cpp       \"cfgcodec/platform/Files.h\"     pass"
-    "window on the accessor         ui/A.cpp               \"cfgcodec/system/IniAccess.h\"   pass"
+    "window on the accessor         ui/A.cpp               \"cfgcodec/accessor/IniAccess.h\" pass"
     "Qt window on the shared layer  ui/qt/A.cpp            \"cfgcodec/ui/Actions.h\"         pass"
     "program on its window          app/qt/A.cpp           \"cfgcodec/ui/qt/Main.h\"         pass"
     "public header on its own       ui/qt/include/cfgcodec/ui/qt/B.h \"cfgcodec/ui/qt/Main.h\" pass"
@@ -179,7 +247,7 @@ self_test() {
     "generated form                 ui/qt/A.cpp            \"ui_Main.h\"                     pass"
     "platform up to the codec       platform/A.cpp         \"cfgcodec/file/ConfigCodec.h\"   fail"
     "format up to the files         codec/format/A.cpp     \"cfgcodec/file/ConfigCodec.h\"   fail"
-    "accessor up to the cli         system/A.cpp           \"cfgcodec/cli/RunCli.h\"         fail"
+    "accessor up to the cli         accessor/A.cpp           \"cfgcodec/cli/RunCli.h\"         fail"
     "shared window up to Qt's       ui/A.cpp               \"cfgcodec/ui/qt/Main.h\"         fail"
     "one window into the other      ui/win32/A.cpp         \"cfgcodec/ui/qt/Main.h\"         fail"
     "cli sideways to the window     cli/A.cpp              \"cfgcodec/ui/Actions.h\"         fail"
@@ -199,6 +267,32 @@ self_test() {
     "C library's buffers to files   lib/Buffers.cpp        \"cfgcodec/file/ConfigCodec.h\"     fail"
     "C library's INI to platform    lib/IniText.cpp        \"cfgcodec/platform/Files.h\"       fail"
     "cli up to the C library        cli/A.cpp              \"cfgcodec.h\"                      fail"
+    "cli on the file layer's face   cli/A.cpp              \"cfgcodec/file/Operations.h\"    pass"
+    "window on the whole-file calls ui/A.cpp               \"cfgcodec/file/ConfigCodec.h\"   pass"
+    "cli beneath the face           cli/A.cpp              \"cfgcodec/file/TextStream.h\"    fail"
+    "accessor beneath the face      accessor/A.cpp           \"cfgcodec/file/TextStream.h\"    fail"
+    "the file layer on its own      codec/file/A.cpp       \"cfgcodec/file/TextStream.h\"    pass"
+    "window on the descriptors      ui/win32/A.cpp         \"cfgcodec/platform/Files.h\"     fail"
+    "cli on the descriptors         cli/A.cpp              \"cfgcodec/platform/Files.h\"     fail"
+  )
+  # One line of code each, for the rules' tokens outside their homes.
+  local token_cases=(
+    "signature constant in a window|ui/A.cpp|  return b[0] == kSignature0;|fail"
+    "signature byte in the cli|cli/A.cpp|  if (b == 0xC3) return;|fail"
+    "signature at home|codec/format/A.cpp|  return b[0] == kSignature0 && b[1] == 0x8A;|pass"
+    "a longer number|cli/A.cpp|  return 0x8A00u;|pass"
+    "in a comment|cli/A.cpp|  // the signature, 0x8A 0xC3|pass"
+    "in a comment after code|lib/A.cpp|  NOT_ENCODED = 2,  /* no 0x8A 0xC3 signature */|pass"
+    "before a comment|cli/A.cpp|  if (b == 0x8A) return;  // the signature|fail"
+    "UTF-16 call in the cli|cli/AWin.cpp|  ::MultiByteToWideChar(CP_UTF8, 0, s, n, w, m);|fail"
+    "UTF-16 call at home|platform/AWin.cpp|  ::WideCharToMultiByte(CP_UTF8, 0, w, n, s, m, nullptr, nullptr);|pass"
+    "split at a slash character|cli/A.cpp|  const auto at = p.rfind('/');|fail"
+    "split at a backslash|ui/win32/A.cpp|  const auto at = p.find_last_of(L'\\\\');|fail"
+    "split at separators in a string|cli/A.cpp|  p.find_first_of(\"/\\\\:\");|fail"
+    "other characters|cli/A.cpp|  v.find_first_of(\" \\t#;\");|pass"
+    "split at home|platform/A.cpp|  const auto at = p.rfind('/');|pass"
+    "temporary prefix in the file layer|codec/file/A.cpp|  const char* prefix = \".cfgcodec-\";|fail"
+    "temporary prefix at home|platform/A.cpp|  const char* prefix = \".cfgcodec-\";|pass"
   )
   for header in "${headers[@]}"; do
     mkdir -p "$work/src/${header%/*}" && echo '#pragma once' > "$work/src/$header"
@@ -213,6 +307,20 @@ self_test() {
     else
       printf '// a case\n#include %s\n' "$include" > "$work/src/$file"
     fi
+    if check_tree "$work/src" > "$work/out"; then got=pass; else got=fail; fi
+    rm -f "$work/src/$file"
+    if [[ $got == "$expect" ]]; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      echo "FAIL: $name: expected $expect, got $got: $(cat "$work/out")"
+    fi
+  done
+  local code
+  for entry in "${token_cases[@]}"; do
+    IFS='|' read -r name file code expect <<< "$entry"
+    mkdir -p "$work/src/${file%/*}"
+    printf '// a case\nvoid F() {\n%s\n}\n' "$code" > "$work/src/$file"
     if check_tree "$work/src" > "$work/out"; then got=pass; else got=fail; fi
     rm -f "$work/src/$file"
     if [[ $got == "$expect" ]]; then

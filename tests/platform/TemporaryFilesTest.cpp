@@ -2,6 +2,8 @@
 // files that hold what is written and leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,6 +32,23 @@ TEST(TemporaryNames, AreFreshNamesOfTheirPatternInTheFolder) {
   const std::string lettered = names.Next("dir", "edit-", ".ini");
   EXPECT_TRUE(std::regex_match(std::string(NamePart(lettered)), std::regex(R"(edit-[A-Za-z0-9]{6}\.ini)")))
       << lettered;
+}
+
+// Every temporary file is tried under the same number of names, each fresh.
+TEST(FreshTemporaryNames, GiveTheAttemptsEachFileGetsThenNone) {
+  for (const bool patterned : {false, true}) {
+    FreshTemporaryNames names = patterned ? FreshTemporaryNames("dir", "edit-", ".ini") : FreshTemporaryNames("dir");
+    std::vector<std::string> given;
+    while (const std::optional<std::string> name = names.Next()) {
+      EXPECT_EQ(FolderPart(*name), JoinPath("dir", ""));
+      EXPECT_EQ(IsTemporaryName(NamePart(*name)), !patterned) << *name;
+      given.push_back(*name);
+    }
+    EXPECT_EQ(given.size(), static_cast<std::size_t>(kTemporaryNameAttempts));
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(std::unique(given.begin(), given.end()), given.end());
+    EXPECT_FALSE(names.Next().has_value());
+  }
 }
 
 TEST(AnonymousFile, HoldsWhatIsWrittenAndLeavesNoName) {

@@ -1,5 +1,5 @@
 // Header reading and whole-file verification over a descriptor.
-#include "cfgcodec/file/EncodedHeader.h"
+#include "EncodedHeader.h"
 
 #include <algorithm>
 #include <span>

@@ -1,12 +1,12 @@
 // Writing an operation's result into a safely replaced file: the output
 // opened (with the reason it cannot be), one pass from a descriptor into its
 // temporary file, and the commit that puts it in place.
-#include "cfgcodec/file/OutputFile.h"
+#include "OutputFile.h"
 
 #include <cstring>
 #include <memory>
 
-#include "cfgcodec/file/EncodedHeader.h"
+#include "EncodedHeader.h"
 #include "cfgcodec/file/WorkBuffers.h"
 
 namespace cfgcodec {

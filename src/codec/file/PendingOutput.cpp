@@ -1,7 +1,11 @@
-// PendingOutput and PrepareFile: an output written completely but put in
-// place later, for a batch that commits many files together; and the folder
-// flush that follows their commits.
-#include "cfgcodec/file/OutputFile.h"
+// PendingOutput and PrepareOutput: an output written completely but put in
+// place later; and CommitGroup, which puts a group of them in place together
+// and flushes each folder that got new names once.
+#include <algorithm>
+#include <vector>
+
+#include "OperationsAccess.h"
+#include "OutputFile.h"
 
 namespace cfgcodec {
 
@@ -26,20 +30,63 @@ CodecResult PendingOutput::Publish() {
 
 std::string PendingOutput::FolderToFlush() const { return file_ ? file_->folderToFlush() : std::string(); }
 
-CodecResult PrepareFile(Direction direction, InputFile& input, const char* outputPath, std::uint32_t key,
-                        Durability durability, PendingOutput& pending) {
-  pending.file_ = std::make_unique<ReplacingFile>();
-  pending.inputSize_ = input.size;
-  const CodecResult r = WriteDescriptorToFile(direction, input.handle.get(), outputPath, key, input.size,
-                                              input.permissions, OutputRole::NamedOutput, durability,
-                                              *pending.file_);
+CodecResult PrepareOutput(const OutputRequest& request, OpenedInput& opened, PendingOutput& pending) {
+  InputFile& input = OperationsAccess::File(opened);
+  std::unique_ptr<ReplacingFile>& file = OperationsAccess::File(pending);
+  file = std::make_unique<ReplacingFile>();
+  OperationsAccess::SetPrepared(pending, input.size, false);
+  const CodecResult r = WriteDescriptorToFile(request.direction, input.handle.get(), request.outputPath, request.key,
+                                              input.size, input.permissions, OutputRole::NamedOutput,
+                                              request.durability, *file);
   input.handle.close();  // fully read, before any commit (see CommitOutput())
+  if (!r.ok()) return r;
+  OperationsAccess::SetPrepared(pending, input.size, true);
+  pending.StartFlush();
   return r;
 }
 
+CodecResult TransformToNewFile(const OutputRequest& request, OpenedInput& opened) {
+  InputFile& input = OperationsAccess::File(opened);
+  ReplacingFile replacing;
+  CodecResult r = WriteDescriptorToFile(request.direction, input.handle.get(), request.outputPath, request.key,
+                                        input.size, input.permissions, OutputRole::NamedOutput,
+                                        request.durability, replacing);
+  if (!r.ok()) return r;
+  replacing.Expect({});  // nothing stands at the name
+  return CommitOutput(replacing, &input.handle);
+}
+
+namespace {
+
 CodecResult FlushFolder(const std::string& folder) {
   if (FlushFolderEntries(folder)) return {};
-  return {CodecStatus::WriteFailed, LastSystemError()};
+  return {CodecStatus::WriteFailed, LastSystemError(), folder};
+}
+
+}  // namespace
+
+void CommitGroup(std::span<PendingOutput> outputs, const GroupCommit& commit) {
+  commit.flush(outputs.size(), [&](std::size_t i) {
+    if (!outputs[i].prepared()) return;
+    if (const CodecResult r = outputs[i].FlushData(); !r.ok()) {
+      OperationsAccess::SetPrepared(outputs[i], outputs[i].inputSize(), false);
+      commit.outputDone(i, r);
+    }
+  });
+  commit.publish(outputs.size(), [&](std::size_t i) {
+    if (!outputs[i].prepared()) return;
+    const CodecResult r = outputs[i].Publish();
+    if (!r.ok()) OperationsAccess::SetPrepared(outputs[i], outputs[i].inputSize(), false);
+    commit.outputDone(i, r);
+  });
+  std::vector<std::string> folders;
+  for (const PendingOutput& output : outputs)
+    if (output.prepared() && !output.FolderToFlush().empty()) folders.push_back(output.FolderToFlush());
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  commit.publish(folders.size(), [&](std::size_t i) {
+    if (const CodecResult r = FlushFolder(folders[i]); !r.ok()) commit.folderFailed(r);
+  });
 }
 
 }  // namespace cfgcodec

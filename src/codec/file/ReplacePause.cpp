@@ -1,5 +1,5 @@
 // The pause before a replacement (see ReplacePause.h): none in the program.
-#include "cfgcodec/file/ReplacePause.h"
+#include "ReplacePause.h"
 
 #include <atomic>
 

@@ -336,9 +336,9 @@ bool ReplacingFile::CreateTemporary(const std::string& folder) {
   // A named file is owner-only while it is written: its final mode comes at
   // the commit, the umask taken off as the system would.
   if (newTarget_) finalMode_ = ModeOfNewFile(folder, newFileMode_);
-  platform::TemporaryNames names;
-  for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
-    std::string candidate = names.Next(folder);
+  platform::FreshTemporaryNames names(folder);
+  while (std::optional<std::string> name = names.Next()) {
+    std::string candidate = std::move(*name);
     FileHandle file(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!file.valid()) {
       if (errno != EEXIST) return Fail();
@@ -493,11 +493,11 @@ bool ReplacingFile::CommitByRename() {
   if (tempPath_.empty()) {
     // An unnamed file gets its name only now, and the rename follows at once:
     // nothing but these two calls lies between them.
-    platform::TemporaryNames names;
+    platform::FreshTemporaryNames names(platform::ParentFolder(target_));
     std::string candidate;
     bool named = false;
-    for (int attempt = 0; attempt < platform::kTemporaryNameAttempts && !named; ++attempt) {
-      candidate = names.Next(platform::ParentFolder(target_));
+    for (std::optional<std::string> name = names.Next(); name && !named; name = names.Next()) {
+      candidate = std::move(*name);
       named = platform::NameUnnamedFile(handle_.get(), candidate);
       if (!named && errno != EEXIST) return Fail();
     }

@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "cfgcodec/file/ReplacePause.h"
+#include "ReplacePause.h"
 #include "cfgcodec/file/ReplacingFile.h"
 #include "cfgcodec/platform/FileLocks.h"
 #include "cfgcodec/platform/FileLocksWin.h"
@@ -130,9 +130,9 @@ bool ReplacingFile::Open(const char* target, OutputRole role, Durability durabil
 }
 
 bool ReplacingFile::CreateTemporary(const std::string& folder) {
-  platform::TemporaryNames names;
-  for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
-    const std::string candidate = names.Next(folder);
+  platform::FreshTemporaryNames names(folder);
+  while (const std::optional<std::string> name = names.Next()) {
+    const std::string& candidate = *name;
     std::wstring wide;
     if (!platform::WideFilePath(candidate, wide)) return Fail();
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
@@ -217,10 +217,10 @@ bool ReplacingFile::AsExpected() {
 // if the new one could not be.
 bool ReplacingFile::ReplaceTarget(const std::wstring& to, const std::wstring& from) {
   if (to.size() < MAX_PATH) return Replace(to, from, nullptr);
-  platform::TemporaryNames names;
+  platform::FreshTemporaryNames names(platform::ParentFolder(target_));
   std::wstring backup;
-  for (int attempt = 0; attempt < platform::kTemporaryNameAttempts; ++attempt) {
-    if (!platform::WideFilePath(names.Next(std::string(platform::ParentFolder(target_))), backup)) return false;
+  while (const std::optional<std::string> name = names.Next()) {
+    if (!platform::WideFilePath(*name, backup)) return false;
     if (::GetFileAttributesW(backup.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND)
       break;
     backup.clear();

@@ -1,11 +1,11 @@
 // Two-pass encode and decode of a regular file to a sink, opening an
 // operation's input, and the file layer's public operations where one side
 // is a stream.
-#include "cfgcodec/file/StreamCodec.h"
+#include "StreamCodec.h"
 
 #include "SpoolFile.h"
-#include "cfgcodec/file/EncodedHeader.h"
-#include "cfgcodec/file/OutputFile.h"
+#include "EncodedHeader.h"
+#include "OutputFile.h"
 #include "cfgcodec/platform/FileLocks.h"
 
 namespace cfgcodec {

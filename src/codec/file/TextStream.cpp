@@ -10,8 +10,8 @@
 #include <span>
 
 #include "SpoolFile.h"
-#include "cfgcodec/file/OutputFile.h"
-#include "cfgcodec/file/StreamCodec.h"
+#include "OutputFile.h"
+#include "StreamCodec.h"
 
 namespace cfgcodec {
 

@@ -1,6 +1,6 @@
 // TransformFile: one operation from a file to a file, committed at once.
-#include "cfgcodec/file/OutputFile.h"
-#include "cfgcodec/file/StreamCodec.h"
+#include "OutputFile.h"
+#include "StreamCodec.h"
 
 namespace cfgcodec {
 

@@ -3,9 +3,9 @@
 // output.
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/FileIo.h"
-#include "cfgcodec/file/OutputFile.h"
+#include "OutputFile.h"
 #include "cfgcodec/file/ReplacingFile.h"
-#include "cfgcodec/file/StreamCodec.h"
+#include "StreamCodec.h"
 
 namespace cfgcodec {
 

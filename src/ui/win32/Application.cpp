@@ -6,6 +6,7 @@
 #include "Layout.h"
 #include "cfgcodec/ui/ErrorPolicy.h"
 #include "cfgcodec/ui/Exceptions.h"
+#include "cfgcodec/platform/PathsWin.h"
 #include "cfgcodec/ui/win32/Modals.h"
 
 TApplication* Application = nullptr;
@@ -97,8 +98,7 @@ std::wstring TApplication::ExeName() const {
 
 std::wstring TApplication::Title() const {
   std::wstring name = ExeName();
-  const std::size_t folder = name.find_last_of(L"\\/:");
-  if (folder != std::wstring::npos) name.erase(0, folder + 1);
+  name = std::wstring(cfgcodec::platform::NamePart(std::wstring_view(name)));
   const std::size_t extension = name.rfind(L'.');
   if (extension != std::wstring::npos && extension != 0) name.erase(extension);
   return name;

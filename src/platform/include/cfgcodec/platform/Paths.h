@@ -73,4 +73,13 @@ std::u16string_view WindowFolderPart(std::u16string_view path);
 // so that a path gives the same copy whichever system it came from.
 std::string_view NameAfterLastSlash(std::string_view path);
 
+// The part after the last "/" of a path written with "/" alone, as patterns
+// are and paths made so to be matched against them.
+std::string_view NameAfterLastForwardSlash(std::string_view path);
+
+// Whether `text` holds a "/", "\" or ":", each of which ends a folder or a
+// drive on some system: a name that must stay one name beside another on
+// every system holds none.
+bool HoldsAnySeparator(std::string_view text);
+
 }  // namespace cfgcodec::platform

@@ -47,6 +47,27 @@ std::optional<std::string> ChosenTemporaryFolder();
 // ignores or handles itself stays that way.
 void CleanUpTemporaryFilesOnSignals();
 
+// The names one temporary file is tried under, as many as
+// kTemporaryNameAttempts: each caller tries the next while the last one was
+// taken, and gives up when there is none.
+class FreshTemporaryNames {
+ public:
+  // Names as TemporaryNames::Next(folder) gives them.
+  explicit FreshTemporaryNames(std::string_view folder) : folder_(folder) {}
+  // Names as TemporaryNames::Next(folder, prefix, suffix) gives them.
+  FreshTemporaryNames(std::string_view folder, std::string_view prefix, std::string_view suffix)
+      : folder_(folder), prefix_(prefix), suffix_(suffix), patterned_(true) {}
+
+  // The next name to try; nullopt once every try was made.
+  std::optional<std::string> Next();
+
+ private:
+  TemporaryNames names_;
+  std::string folder_, prefix_, suffix_;
+  bool patterned_ = false;
+  int tried_ = 0;
+};
+
 // Whether `name` (no folder) is one TemporaryNames::Next gives.
 bool IsTemporaryName(std::string_view name);
 

@@ -1,6 +1,8 @@
-// Encoding and decoding files and streams: the codec's file layer over the
-// I/O-free format of codec/format/Format.h. It speaks of paths, streams and
-// results; descriptors and handles stay inside it, in one source per system.
+// Encoding and decoding files and streams by their names: the codec's file
+// layer over the I/O-free format of codec/format/Format.h. The whole-file
+// operations, the standard streams, whole files in memory, the key from the
+// environment and the default output names; the batch's steps (open as
+// walked, the skip rule, prepare, commit a group) are in Operations.h.
 //
 // Every file output is replaced safely (see codec/file/ReplacingFile.h): a
 // failed call leaves the output exactly as it was. Input and output may name
@@ -45,50 +47,6 @@ enum class Durability { Durable, Unflushed };
 CodecResult TransformFile(Direction direction, const char* inputPath, const char* outputPath,
                           std::uint32_t key, OutputRole role = OutputRole::NamedOutput,
                           Durability durability = Durability::Durable);
-
-class ReplacingFile;
-struct InputFile;
-
-// An output written completely to its temporary file but not yet in place:
-// the steps of a commit one by one, for a caller that commits many files
-// together and so flushes them side by side and each folder once.
-// Destroying it before Publish() leaves the output as it was.
-class PendingOutput {
- public:
-  PendingOutput();
-  PendingOutput(PendingOutput&&) noexcept;
-  PendingOutput& operator=(PendingOutput&&) noexcept;
-  ~PendingOutput();
-
-  // Starts writing the new content to the disk without waiting for it.
-  void StartFlush();
-  // The new content to the disk (nothing without durability).
-  CodecResult FlushData();
-  // Puts it in place, by rename or in place (see ReplacingFile.h).
-  CodecResult Publish();
-  // The folder whose entry changed and must be flushed once Publish() of
-  // every output in it returned; empty when none needs it.
-  std::string FolderToFlush() const;
-  // The size of the input read for it.
-  std::uint64_t inputSize() const { return inputSize_; }
-
- private:
-  friend CodecResult PrepareFile(Direction, InputFile&, const char*, std::uint32_t, Durability,
-                                 PendingOutput&);
-  std::unique_ptr<ReplacingFile> file_;
-  std::uint64_t inputSize_ = 0;
-};
-
-// TransformFile up to the commit, from an input already open
-// (codec/file/FileIo.h), as a batch opens a file found in a walked folder:
-// from that folder, through no link planted there. `pending` holds the
-// complete output; `input` is closed before this returns.
-CodecResult PrepareFile(Direction direction, InputFile& input, const char* outputPath, std::uint32_t key,
-                        Durability durability, PendingOutput& pending);
-
-// Flushes a folder's entries to the disk (nothing to do on Windows, whose
-// file system journals names itself).
-CodecResult FlushFolder(const std::string& folder);
 
 // DecodeConfigFile into a private copy, with the key from the environment.
 bool DecodeConfigFileToPrivateCopy(const char* inputPath, const char* outputPath);
@@ -179,8 +137,10 @@ KeySetting ScrambleKeyFromEnvironment();
 void TakeProgramEnvironment();
 
 // ---------------------------------------------------------------------------
-// Where an action writes when no output is named: beside the input, under a
-// fixed name. The window and the command line both follow this rule.
+// Where the command line writes when no output is named: beside the input,
+// under a fixed name. The windows put the same names after their own
+// file-name function's folder part (platform::WindowFolderPart), which on
+// Windows takes no "/" for a separator.
 
 inline constexpr char kEncoderOutputName[] = "ConfigEncoder.ini";
 inline constexpr char kDecoderOutputName[] = "ConfigDecoder.ini";

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // CRC-32 (the zlib/PNG one: reflected polynomial 0xEDB88320, preset and final
@@ -60,11 +62,18 @@ enum class CodecStatus : int {
   OutputDeviceName = 19,
 };
 
-// The one result of every operation below the window: a status, and the
-// system's error code where one caused the failure.
+// The one result of every operation below the window: a status, the
+// system's error code where one caused the failure, and the path of the file
+// or folder it concerns where the file layer knows more than its caller
+// (a folder flushed for a group of outputs); empty otherwise.
 struct CodecResult {
+  CodecResult() = default;
+  CodecResult(CodecStatus status_, int systemError_ = 0, std::string path_ = {})
+      : status(status_), systemError(systemError_), path(std::move(path_)) {}
+
   CodecStatus status = CodecStatus::Success;
   int systemError = 0;
+  std::string path;
   bool ok() const { return status == CodecStatus::Success; }
 };
 

@@ -9,7 +9,7 @@
 
 #include "TempDir.h"
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/system/IniAccess.h"
+#include "cfgcodec/accessor/IniAccess.h"
 
 namespace cfgcodec_test {
 

@@ -14,7 +14,7 @@
 
 #include "cfgcodec/file/ConfigCodec.h"
 #include "cfgcodec/file/FileIo.h"
-#include "cfgcodec/file/OutputFile.h"
+#include "OutputFile.h"
 #include "cfgcodec/file/PayloadPump.h"
 
 namespace cfgcodec {

@@ -1,5 +1,5 @@
 // IniAccessor and IniAccessorEx.
-#include "cfgcodec/system/IniAccess.h"
+#include "cfgcodec/accessor/IniAccess.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include "Assert.h"
 #include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/platform/NarrowFiles.h"
 #include "cfgcodec/platform/Paths.h"
 
@@ -17,9 +18,9 @@ constexpr std::uint32_t kPathBufferSize = 256;  // paths of at most 255 characte
 constexpr char kDecodedCopySuffix[] = ".IAE";
 
 bool HasEncodedSignature(const char* path, bool& encoded) {
-  std::uint8_t probe[2] = {0x00, 0x00};
-  if (cfgcodec::ReadFilePrefix(path, probe, sizeof probe) < 0) return false;
-  encoded = cfgcodec::StartsWithSignature(probe);
+  cfgcodec::InputForm form = cfgcodec::InputForm::Plain;
+  if (!cfgcodec::SniffFileForm(path, form).ok()) return false;
+  encoded = form == cfgcodec::InputForm::Encoded;
   return true;
 }
 

@@ -15,7 +15,7 @@
 #include "SmallFilesystem.h"
 #include "TempDir.h"
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/system/IniAccess.h"
+#include "cfgcodec/accessor/IniAccess.h"
 
 using namespace cfgcodec;
 

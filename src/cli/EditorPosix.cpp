@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "SpawnPosix.h"
 #include "cfgcodec/platform/Paths.h"
 
 extern char** environ;
@@ -62,23 +63,6 @@ class EditorSignals {
   std::array<bool, kKeyboardSignals.size()> saved_{};
   struct sigaction previousChild_ {};
   bool savedChild_ = false;
-};
-
-// posix_spawnattr_t, destroyed with its owner.
-class SpawnAttributes {
- public:
-  SpawnAttributes() : ok_(::posix_spawnattr_init(&attributes_) == 0) {}
-  ~SpawnAttributes() {
-    if (ok_) ::posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  bool ok() const { return ok_; }
-  posix_spawnattr_t* get() { return &attributes_; }
-
- private:
-  posix_spawnattr_t attributes_{};
-  bool ok_;
 };
 
 // The file execvp would run for `program`: the program itself when it names a
@@ -196,23 +180,6 @@ std::optional<EditorCommand> ParseEditorCommand(const std::string& text, std::st
 }
 
 namespace {
-
-// posix_spawn_file_actions_t, destroyed with its owner.
-class SpawnFileActions {
- public:
-  SpawnFileActions() : ok_(::posix_spawn_file_actions_init(&actions_) == 0) {}
-  ~SpawnFileActions() {
-    if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
-  }
-  SpawnFileActions(const SpawnFileActions&) = delete;
-  SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-  bool ok() const { return ok_; }
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-  bool ok_;
-};
 
 EditorOutcome Spawn(std::vector<std::string> argv, ProgramOutput output) {
   int error = 0;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "GitConflictStyle.h"
+#include "SpawnPosix.h"
 
 extern char** environ;
 
@@ -66,22 +67,6 @@ class Descriptor {
   int fd_;
 };
 
-class SpawnActions {
- public:
-  SpawnActions() : ok_(::posix_spawn_file_actions_init(&actions_) == 0) {}
-  ~SpawnActions() {
-    if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
-  }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  bool ok() const { return ok_; }
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-  bool ok_;
-};
-
 }  // namespace
 
 std::optional<GitConfigReply> AskGitForConflictStyle() {
@@ -90,7 +75,7 @@ std::optional<GitConfigReply> AskGitForConflictStyle() {
   std::array<int, 2> ends{};
   if (::pipe2(ends.data(), O_CLOEXEC) != 0) return std::nullopt;
   Descriptor reading(ends[0]), writing(ends[1]);
-  SpawnActions actions;
+  SpawnFileActions actions;
   if (!actions.ok() || ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0) != 0 ||
       ::posix_spawn_file_actions_adddup2(actions.get(), writing.get(), 1) != 0 ||
       ::posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0) != 0)

@@ -19,7 +19,8 @@
 # line beginning "wine-run: retried:" (ProgramRunnerWin.cpp). Either way, with
 # CFGCODEC_WINE_RETRIES naming a file, the program and its arguments are added
 # to it as one line, so that `make test-wine` can name every run that needed
-# a retry.
+# a retry. A failed run that wrote nothing on standard error gets a line with
+# its exit status.
 set -u
 . "$(dirname "$0")/wine-env.sh"
 
@@ -68,5 +69,11 @@ if [ "$status" -ne 0 ] && started_by_wine; then
 fi
 if grep -q '^wine-run: retried:' "$errors"; then
   record "$@"
+fi
+# A run that failed without a word on standard error says at least how it
+# ended: now and then under load a test ends at once with no output at all,
+# and its status is the one clue to whether Wine or the program ended it.
+if [ "$status" -ne 0 ] && [ ! -s "$errors" ]; then
+  echo "wine-run.sh: ${1##*/} ended with status $status and wrote nothing on standard error" >&2
 fi
 exit "$status"

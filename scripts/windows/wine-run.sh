@@ -16,7 +16,11 @@
 # so (a line of its loader: "wine: could not load ...", "wine: failed to
 # start ...", "wine: could not exec ...", "wine client error:"). A test
 # program that had to start one of its own children again says so with a
-# line beginning "wine-run: retried:" (ProgramRunnerWin.cpp). Either way, with
+# line beginning "wine-run: retried:" (ProgramRunnerWin.cpp). A run that
+# failed having written nothing at all, on either stream, is taken for one
+# Wine did not start too: every test program prints before it does anything
+# (GoogleTest's "Running main() from ..."), and now and then under load a run
+# ends at once with no output and no word from Wine. Either way, with
 # CFGCODEC_WINE_RETRIES naming a file, the program and its arguments are added
 # to it as one line, so that `make test-wine` can name every run that needed
 # a retry. A failed run that wrote nothing on standard error gets a line with
@@ -44,9 +48,10 @@ if [ -z "$retries" ]; then
   exec "$wine_loader" "$@"
 fi
 
-# Standard error is kept aside to be read, then passed on.
+# Both streams are kept aside to be read, then passed on.
 errors=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 125
-trap 'rm -f "$errors"' EXIT
+output=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || { rm -f "$errors"; exit 125; }
+trap 'rm -f "$errors" "$output"' EXIT
 trap 'exit 130' INT TERM HUP
 # The run's name in the list: the program's file name and its arguments.
 record() {
@@ -55,17 +60,26 @@ record() {
   [ $# -eq 0 ] || printf ' %s' "$@" >>"$retries"
   printf '\n' >>"$retries"
 }
-started_by_wine() { grep -Eq '^(wine: (could not load|failed to start|could not exec)|wine client error:)' "$errors"; }
-
-"$wine_loader" "$@" 2>"$errors"
-status=$?
-cat "$errors" >&2
-if [ "$status" -ne 0 ] && started_by_wine; then
-  echo "wine-run.sh: Wine failed to start $1; started once more" >&2
-  record "$@"
-  "$wine_loader" "$@" 2>"$errors"
+started_by_wine() {
+  grep -Eq '^(wine: (could not load|failed to start|could not exec)|wine client error:)' "$errors" ||
+    { [ ! -s "$output" ] && [ ! -s "$errors" ]; }
+}
+run() {
+  "$wine_loader" "$@" >"$output" 2>"$errors"
   status=$?
+  cat "$output"
   cat "$errors" >&2
+}
+
+run "$@"
+if [ "$status" -ne 0 ] && started_by_wine; then
+  if [ ! -s "$output" ] && [ ! -s "$errors" ]; then
+    echo "wine-run.sh: ${1##*/} ended with status $status before writing anything; started once more" >&2
+  else
+    echo "wine-run.sh: Wine failed to start $1; started once more" >&2
+  fi
+  record "$@"
+  run "$@"
 fi
 if grep -q '^wine-run: retried:' "$errors"; then
   record "$@"

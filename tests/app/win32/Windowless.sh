@@ -123,12 +123,18 @@ for batch in $(seq 0 24); do
   done
   wait "${pids[@]}"
 done
-lost=0
+lost=0 first_lost=""
 for run in $(seq 1 200); do
   [[ $(cat "$work/many/$run.status") == 1 ]] || fail "redirected run $run: exit code $(cat "$work/many/$run.status")"
-  without_wine_notes "$work/many/$run.txt" | cmp -s - "$work/expected.txt" || lost=$((lost + 1))
+  if ! without_wine_notes "$work/many/$run.txt" | cmp -s - "$work/expected.txt"; then
+    lost=$((lost + 1))
+    [[ -n $first_lost ]] || first_lost=$run
+  fi
 done
-[[ $lost == 0 ]] || fail "$lost of 200 redirected runs did not write what cfgcodec.exe prints"
+# The first such run's bytes as they are, Wine's notes included, beside
+# what was expected: whether a line is missing, cut or run into a note.
+[[ $lost == 0 ]] ||
+  fail "$lost of 200 redirected runs did not write what cfgcodec.exe prints; run $first_lost wrote $(od -c "$work/many/$first_lost.txt" | head -40), not $(od -c "$work/expected.txt" | head -20)"
 not_visible "$box_title" || fail "a redirected run left a box"
 
 echo "windowless: 1 passed, 0 failed"

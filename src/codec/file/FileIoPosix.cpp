@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
 #include "cfgcodec/platform/FileLocks.h"
 #include "cfgcodec/platform/Paths.h"
 

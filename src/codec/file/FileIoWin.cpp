@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
 #include "cfgcodec/platform/FileLocksWin.h"
 #include "cfgcodec/platform/FilesWin.h"
 #include "cfgcodec/platform/Paths.h"

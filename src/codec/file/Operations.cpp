@@ -63,7 +63,7 @@ CodecResult EmitSoundText(OpenedInput& input, std::uint32_t key, const ChunkSink
 }
 
 CodecResult CommitText(TextOutput& output, OpenedInput& input) {
-  return output.Commit(&OperationsAccess::File(input).handle);
+  return OperationsAccess::File(output).Commit(&OperationsAccess::File(input).handle);
 }
 
 namespace {

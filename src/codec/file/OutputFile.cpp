@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "EncodedHeader.h"
-#include "cfgcodec/file/WorkBuffers.h"
+#include "WorkBuffers.h"
 
 namespace cfgcodec {
 

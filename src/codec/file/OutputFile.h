@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
-#include "cfgcodec/file/PayloadPump.h"
-#include "cfgcodec/file/ReplacingFile.h"
+#include "FileIo.h"
+#include "PayloadPump.h"
+#include "ReplacingFile.h"
 
 namespace cfgcodec {
 

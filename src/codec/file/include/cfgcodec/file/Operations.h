@@ -234,6 +234,10 @@ void ReserveDescriptors(std::size_t count);
 CodecResult CreatePrivateTextFile(const std::string& prefix, const std::string& suffix,
                                   std::span<const std::uint8_t> content, std::string& path);
 
+// Removes a file CreatePrivateTextFile made: OutputNotWritable with the
+// system's error and the path when it cannot.
+CodecResult RemovePrivateTextFile(const std::string& path);
+
 // Reads up to `size` bytes of the stream, as many as come before its end:
 // the count in `got`, or InputUnreadable with the system's error.
 CodecResult ReadFromStream(Stream input, void* buffer, std::size_t size, std::size_t& got);

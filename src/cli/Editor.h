@@ -73,7 +73,5 @@ EditorOutcome RunProgram(const std::vector<std::string>& words,
 // folder on its way, is missing).
 bool IsMissingFileError(int error);
 
-// Whether the folder that `path` would be created in exists.
-bool ParentFolderExists(const std::string& path);
 
 }  // namespace cfgcodec

@@ -237,10 +237,5 @@ EditorOutcome RunProgram(const std::vector<std::string>& words, ProgramOutput ou
 
 bool IsMissingFileError(int error) { return error == ENOENT; }
 
-bool ParentFolderExists(const std::string& path) {
-  const std::string folder(platform::ParentFolder(path));
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 }  // namespace cfgcodec

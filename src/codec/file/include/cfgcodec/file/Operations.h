@@ -214,6 +214,10 @@ CodecResult PredictTransform(Direction direction, OpenedInput& input);
 // Whether a named output stands, of any type, without following a link.
 bool OutputPresent(const char* path);
 
+// Whether the folder that `path` would be created in exists (following
+// links: a person named it).
+bool ParentFolderExists(const std::string& path);
+
 // Where and how an output is written.
 struct OutputRequest {
   Direction direction = Direction::Encode;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Implementations.h"
-#include "cfgcodec/file/PayloadPump.h"
+#include "PayloadPump.h"
 #include "cfgcodec/format/Format.h"
 
 using namespace cfgcodec;

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
 
 using namespace cfgcodec;
 

@@ -82,8 +82,7 @@ class TemporaryEdit {
  public:
   explicit TemporaryEdit(std::string path) : path_(std::move(path)) {}
   ~TemporaryEdit() {
-    int error = 0;
-    if (!keep_) RemoveFile(path_, error);
+    if (!keep_) RemovePrivateTextFile(path_);
   }
   TemporaryEdit(const TemporaryEdit&) = delete;
   TemporaryEdit& operator=(const TemporaryEdit&) = delete;
@@ -93,7 +92,9 @@ class TemporaryEdit {
   // Removes it now; false with the system's error code in `error`.
   bool Remove(int& error) {
     keep_ = true;
-    return RemoveFile(path_, error);
+    const CodecResult removed = RemovePrivateTextFile(path_);
+    error = removed.systemError;
+    return removed.ok();
   }
   std::string KeptNote() const { return "Your edit is kept in " + path_; }
 

@@ -69,14 +69,9 @@ enum class ProgramOutput { Inherited, Discarded };
 EditorOutcome RunProgram(const std::vector<std::string>& words,
                          ProgramOutput output = ProgramOutput::Inherited);
 
-// Removes the file at `path`; false with the system's error code in `error`.
-bool RemoveFile(const std::string& path, int& error);
-
 // Whether a read failed because nothing stands at the path (the file, or a
 // folder on its way, is missing).
 bool IsMissingFileError(int error);
 
-// Whether the folder that `path` would be created in exists.
-bool ParentFolderExists(const std::string& path);
 
 }  // namespace cfgcodec

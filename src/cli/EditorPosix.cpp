@@ -235,18 +235,7 @@ EditorOutcome RunProgram(const std::vector<std::string>& words, ProgramOutput ou
   return Spawn(words, output);
 }
 
-bool RemoveFile(const std::string& path, int& error) {
-  if (::unlink(path.c_str()) == 0) return true;
-  error = errno;
-  return false;
-}
-
 bool IsMissingFileError(int error) { return error == ENOENT; }
 
-bool ParentFolderExists(const std::string& path) {
-  const std::string folder(platform::ParentFolder(path));
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 }  // namespace cfgcodec

@@ -175,20 +175,7 @@ EditorOutcome RunProgram(const std::vector<std::string>& words, ProgramOutput ou
   return RunCommandLine(std::move(line), output);
 }
 
-bool RemoveFile(const std::string& path, int& error) {
-  std::wstring wide;
-  if (platform::WideFilePath(path, wide) && ::DeleteFileW(wide.c_str())) return true;
-  error = static_cast<int>(::GetLastError());
-  return false;
-}
-
 bool IsMissingFileError(int error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-bool ParentFolderExists(const std::string& path) {
-  std::wstring wide;
-  if (!platform::WideFilePath(platform::ParentFolder(path), wide)) return false;
-  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
 
 }  // namespace cfgcodec

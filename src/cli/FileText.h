@@ -12,8 +12,7 @@
 
 #include "Messages.h"
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/PayloadPump.h"
-#include "cfgcodec/file/TextStream.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/ini/IniScan.h"
 #include "cfgcodec/ini/IniEncoding.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cfgcodec/file/WorkBuffers.h"
+#include "cfgcodec/file/Operations.h"
 
 namespace cfgcodec {
 

@@ -138,6 +138,12 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
   return pattern;
 }
 
+bool RemovePrivateFile(const std::string& path, int& error) {
+  if (::unlink(path.c_str()) == 0) return true;
+  error = errno;
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Named temporary files are removed when SIGINT, SIGTERM or SIGHUP ends the
 // process. The handler only walks a chain of fixed tables and calls unlink,

@@ -60,4 +60,11 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
   return std::nullopt;  // `error` is ERROR_FILE_EXISTS
 }
 
+bool RemovePrivateFile(const std::string& path, int& error) {
+  std::wstring wide;
+  if (WideFilePath(path, wide) && ::DeleteFileW(wide.c_str())) return true;
+  error = static_cast<int>(::GetLastError());
+  return false;
+}
+
 }  // namespace cfgcodec::platform

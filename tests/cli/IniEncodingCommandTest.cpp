@@ -11,7 +11,7 @@
 #include "ProgramRunner.h"
 #include "TempDir.h"
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/PayloadPump.h"
+#include "PayloadPump.h"
 #include "cfgcodec/platform/Text.h"
 
 using namespace cfgcodec;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
 #include "cfgcodec/platform/SystemError.h"
 
 using namespace cfgcodec;

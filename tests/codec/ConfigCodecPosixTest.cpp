@@ -11,7 +11,7 @@
 
 #include "CaseNames.h"
 #include "CodecFiles.h"
-#include "cfgcodec/file/ReplacingFile.h"
+#include "ReplacingFile.h"
 
 using namespace cfgcodec_test;
 

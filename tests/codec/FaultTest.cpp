@@ -27,8 +27,8 @@
 #include "SmallFilesystem.h"
 #include "TempDir.h"
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
-#include "cfgcodec/file/PayloadPump.h"
+#include "FileIo.h"
+#include "PayloadPump.h"
 
 using namespace cfgcodec;
 

@@ -24,7 +24,7 @@
 #include "CaseNames.h"
 #include "SmallFilesystem.h"
 #include "TempDir.h"
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
 
 using namespace cfgcodec;
 

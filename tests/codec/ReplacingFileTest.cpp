@@ -34,7 +34,7 @@
 #include "SyscallTrace.h"
 #include "TempDir.h"
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/ReplacingFile.h"
+#include "ReplacingFile.h"
 #include "StreamCodec.h"
 #include "cfgcodec/platform/TemporaryFiles.h"
 

@@ -10,8 +10,8 @@
 
 #include "TempDir.h"
 #include "TestSystem.h"
-#include "cfgcodec/file/FileIo.h"
-#include "cfgcodec/file/PayloadPump.h"
+#include "FileIo.h"
+#include "PayloadPump.h"
 #include "StreamCodec.h"
 
 namespace cfgcodec_test {

@@ -7,7 +7,7 @@
 
 #include "FuzzCheck.h"
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/PayloadPump.h"
+#include "PayloadPump.h"
 
 using namespace cfgcodec;
 

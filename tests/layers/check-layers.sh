@@ -58,13 +58,6 @@ fileless_forbidden=" codec/file platform "
 # The layers over the file layer, and what of it they may include.
 face_users=" cli ui ui/qt ui/win32 app/qt app/win32 accessor "
 file_face=" cfgcodec/file/Operations.h cfgcodec/file/ConfigCodec.h "
-# Until settings in files move below the command line, its streamed texts go
-# through the layer's text-stream header; the batch's workers hold the
-# layer's work buffers for the files they do.
-declare -A face_allowance=(
-  [cli/FileText.h]=" cfgcodec/file/PayloadPump.h cfgcodec/file/TextStream.h "
-  [cli/WorkerPool.cpp]=" cfgcodec/file/WorkBuffers.h "
-)
 
 # A rule's token, the layer that is its home, and what the rule is. Checked
 # on every line that is not a comment line.
@@ -169,8 +162,7 @@ check_tree() {
         elif [[ $layer == lib && ${rel##*/} != FileFront.* && $fileless_forbidden == *" $target "* ]]; then
           echo "$rel: includes $included; only lib/FileFront.* may reach $target, the rest builds without files"
           breaches=$((breaches + 1))
-        elif [[ $face_users == *" $layer "* && $target == codec/file && $file_face != *" $included "* &&
-                ${face_allowance[$rel]-} != *" $included "* ]]; then
+        elif [[ $face_users == *" $layer "* && $target == codec/file && $file_face != *" $included "* ]]; then
           echo "$rel: includes $included, which is inside the file layer; use its face, cfgcodec/file/Operations.h"
           breaches=$((breaches + 1))
         elif [[ $face_users == *" $layer "* && $included == cfgcodec/platform/Files.h ]]; then

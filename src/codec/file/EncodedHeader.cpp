@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <span>
 
-#include "cfgcodec/file/FileIo.h"
-#include "cfgcodec/file/PayloadPump.h"
+#include "FileIo.h"
+#include "PayloadPump.h"
 
 namespace cfgcodec {
 

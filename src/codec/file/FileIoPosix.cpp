@@ -14,7 +14,8 @@
 #include <utility>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/platform/FileLocks.h"
 #include "cfgcodec/platform/Paths.h"
 
@@ -213,6 +214,12 @@ std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t 
     break;  // end of file, no data waiting, or a read error: what arrived counts
   }
   return static_cast<std::int64_t>(done);
+}
+
+bool ParentFolderExists(const std::string& path) {
+  const std::string folder(platform::ParentFolder(path));
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace cfgcodec

@@ -8,7 +8,8 @@
 #include <utility>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
+#include "cfgcodec/file/Operations.h"
 #include "cfgcodec/platform/FileLocksWin.h"
 #include "cfgcodec/platform/FilesWin.h"
 #include "cfgcodec/platform/Paths.h"
@@ -181,6 +182,13 @@ std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t 
     done += static_cast<std::size_t>(n);
   }
   return static_cast<std::int64_t>(done);
+}
+
+bool ParentFolderExists(const std::string& path) {
+  std::wstring wide;
+  if (!platform::WideFilePath(platform::ParentFolder(path), wide)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace cfgcodec

@@ -3,6 +3,7 @@
 #include "cfgcodec/file/Operations.h"
 
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "OperationsAccess.h"
@@ -63,7 +64,7 @@ CodecResult EmitSoundText(OpenedInput& input, std::uint32_t key, const ChunkSink
 }
 
 CodecResult CommitText(TextOutput& output, OpenedInput& input) {
-  return output.Commit(&OperationsAccess::File(input).handle);
+  return OperationsAccess::File(output).Commit(&OperationsAccess::File(input).handle);
 }
 
 namespace {
@@ -145,6 +146,18 @@ CodecResult CreatePrivateTextFile(const std::string& prefix, const std::string& 
   if (!made) return {CodecStatus::OutputNotWritable, error, folder};
   path = std::move(*made);
   return {};
+}
+
+CodecResult RemovePrivateTextFile(const std::string& path) {
+  int error = 0;
+  if (platform::RemovePrivateFile(path, error)) return {};
+  // Called from destructors too: a path that cannot be copied is left out of
+  // the result rather than thrown.
+  try {
+    return {CodecStatus::OutputNotWritable, error, path};
+  } catch (const std::bad_alloc&) {
+    return {CodecStatus::OutputNotWritable, error};
+  }
 }
 
 CodecResult ReadFromStream(Stream input, void* buffer, std::size_t size, std::size_t& got) {

@@ -2,9 +2,10 @@
 // (cfgcodec/file/Operations.h), which keep the layer's internals behind them.
 #pragma once
 
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
 #include "cfgcodec/file/Operations.h"
-#include "cfgcodec/file/ReplacingFile.h"
+#include "ReplacingFile.h"
+#include "TextStream.h"
 
 namespace cfgcodec {
 
@@ -12,6 +13,7 @@ struct OperationsAccess {
   static InputFile& File(OpenedInput& input) { return *input.file_; }
   static const InputRoot& Root(const WalkedFolder& folder) { return *folder.root_; }
   static std::unique_ptr<ReplacingFile>& File(PendingOutput& pending) { return pending.file_; }
+  static TextOutputFile& File(TextOutput& output) { return *output.file_; }
   static void SetPrepared(PendingOutput& pending, std::uint64_t inputSize, bool prepared) {
     pending.inputSize_ = inputSize;
     pending.prepared_ = prepared;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "EncodedHeader.h"
-#include "cfgcodec/file/WorkBuffers.h"
+#include "WorkBuffers.h"
 
 namespace cfgcodec {
 
@@ -78,10 +78,8 @@ class HeaderedWriter {
 };
 
 // Writes the whole output to `output`'s temporary file, not yet committed.
-CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t key,
-                                   std::uint64_t length, unsigned newFileMode, OutputRole role,
-                                   Durability durability, ReplacingFile& output) {
-  if (const CodecResult r = OpenOutput(outputPath, role, durability, output, newFileMode); !r.ok())
+CodecResult EncodeDescriptorToFile(int fd, const DescriptorOutput& to, ReplacingFile& output) {
+  if (const CodecResult r = OpenOutput(to.outputPath, to.role, to.durability, output, to.newFileMode); !r.ok())
     return r;
   if (!output.ExpectIfInput(fd)) return {CodecStatus::OutputNotWritable, output.error()};
 
@@ -91,7 +89,7 @@ CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t
   // checksum and is patched before the file is put in place.
   HeaderedWriter writer(output);
   const PumpResult pumped = PumpPayload(
-      fd, length, Direction::Encode, key,
+      fd, to.length, Direction::Encode, to.key,
       [&writer](const std::uint8_t* data, std::size_t size) { return writer.Chunk(data, size); },
       [&writer](const std::uint8_t* data, std::size_t size, std::uint32_t crc) {
         return writer.LastChunk(data, size, crc);
@@ -101,18 +99,16 @@ CodecResult EncodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t
   return {};
 }
 
-CodecResult DecodeDescriptorToFile(int fd, const char* outputPath, std::uint32_t key,
-                                   std::uint64_t length, unsigned newFileMode, OutputRole role,
-                                   Durability durability, ReplacingFile& output) {
+CodecResult DecodeDescriptorToFile(int fd, const DescriptorOutput& to, ReplacingFile& output) {
   // The header is judged before the output is touched.
-  const HeaderRead header = ReadEncodedHeader(fd, length);
+  const HeaderRead header = ReadEncodedHeader(fd, to.length);
   if (!header.result.ok()) return header.result;
 
-  if (const CodecResult r = OpenOutput(outputPath, role, durability, output, newFileMode); !r.ok())
+  if (const CodecResult r = OpenOutput(to.outputPath, to.role, to.durability, output, to.newFileMode); !r.ok())
     return r;
   if (!output.ExpectIfInput(fd)) return {CodecStatus::OutputNotWritable, output.error()};
-  const std::uint64_t payload = length == kReadToEnd ? kReadToEnd : length - kHeaderSize;
-  const PumpResult pumped = PumpPayload(fd, payload, Direction::Decode, key, WriteTo(output));
+  const std::uint64_t payload = to.length == kReadToEnd ? kReadToEnd : to.length - kHeaderSize;
+  const PumpResult pumped = PumpPayload(fd, payload, Direction::Decode, to.key, WriteTo(output));
   if (!pumped.result.ok()) return pumped.result;
   // An unsound stream is known only at its end; the unfinished temporary file
   // is discarded with `output`.
@@ -147,29 +143,27 @@ CodecResult CommitOutput(ReplacingFile& output, FileHandle* input) {
   return CommitFailure(output);
 }
 
-CodecResult WriteDescriptorToFile(Direction direction, int fd, const char* outputPath, std::uint32_t key,
-                                  std::uint64_t length, unsigned newFileMode, OutputRole role,
-                                  Durability durability, ReplacingFile& output) {
-  return direction == Direction::Encode
-             ? EncodeDescriptorToFile(fd, outputPath, key, length, newFileMode, role, durability, output)
-             : DecodeDescriptorToFile(fd, outputPath, key, length, newFileMode, role, durability, output);
+CodecResult WriteDescriptorToFile(int fd, const DescriptorOutput& to, ReplacingFile& output) {
+  return to.direction == Direction::Encode ? EncodeDescriptorToFile(fd, to, output)
+                                           : DecodeDescriptorToFile(fd, to, output);
 }
 
-CodecResult DescriptorToFile(Direction direction, int fd, const char* outputPath, std::uint32_t key,
-                             std::uint64_t length, unsigned newFileMode, OutputRole role,
-                             Durability durability, FileHandle* input) {
+CodecResult DescriptorToFile(int fd, const DescriptorOutput& to, FileHandle* input) {
   ReplacingFile output;
-  if (const CodecResult r = WriteDescriptorToFile(direction, fd, outputPath, key, length, newFileMode, role,
-                                                  durability, output);
-      !r.ok())
-    return r;
+  if (const CodecResult r = WriteDescriptorToFile(fd, to, output); !r.ok()) return r;
   return CommitOutput(output, input);
 }
 
 CodecResult TransformDescriptorToFile(Direction direction, int fd, const char* outputPath,
                                       std::uint32_t key, std::uint64_t length, OutputRole role,
                                       Durability durability) {
-  return DescriptorToFile(direction, fd, outputPath, key, length, kDefaultNewFileMode, role, durability,
+  return DescriptorToFile(fd,
+                          {.direction = direction,
+                           .outputPath = outputPath,
+                           .key = key,
+                           .length = length,
+                           .role = role,
+                           .durability = durability},
                           nullptr);
 }
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
-#include "cfgcodec/file/PayloadPump.h"
-#include "cfgcodec/file/ReplacingFile.h"
+#include "FileIo.h"
+#include "PayloadPump.h"
+#include "ReplacingFile.h"
 
 namespace cfgcodec {
 
@@ -18,12 +18,21 @@ namespace cfgcodec {
 CodecResult OpenOutput(const char* path, OutputRole role, Durability durability, ReplacingFile& output,
                        unsigned newFileMode = kDefaultNewFileMode);
 
-// Opens `output` for `outputPath` and writes the whole encoded or decoded
-// content of `fd` (`length` bytes, or to its end) to its temporary file, not
-// yet committed. A new output gets `newFileMode` less the umask.
-CodecResult WriteDescriptorToFile(Direction direction, int fd, const char* outputPath, std::uint32_t key,
-                                  std::uint64_t length, unsigned newFileMode, OutputRole role,
-                                  Durability durability, ReplacingFile& output);
+// What a descriptor's content becomes and where it is written.
+struct DescriptorOutput {
+  Direction direction = Direction::Encode;
+  const char* outputPath = nullptr;
+  std::uint32_t key = 0;
+  std::uint64_t length = kReadToEnd;           // the input's bytes, or to its end
+  unsigned newFileMode = kDefaultNewFileMode;  // a new output's mode, less the umask
+  OutputRole role = OutputRole::NamedOutput;
+  Durability durability = Durability::Durable;
+};
+
+// Opens `output` for `to.outputPath` and writes the whole encoded or decoded
+// content of `fd` (`to.length` bytes, or to its end) to its temporary file,
+// not yet committed.
+CodecResult WriteDescriptorToFile(int fd, const DescriptorOutput& to, ReplacingFile& output);
 
 // Puts `output` in place. `input`, when given, is the operation's input file,
 // closed first: Windows cannot replace a file that is still open, and input
@@ -35,9 +44,7 @@ CodecResult CommitOutput(ReplacingFile& output, FileHandle* input);
 CodecResult CommitFailure(const ReplacingFile& output);
 
 // WriteDescriptorToFile, then CommitOutput.
-CodecResult DescriptorToFile(Direction direction, int fd, const char* outputPath, std::uint32_t key,
-                             std::uint64_t length, unsigned newFileMode, OutputRole role,
-                             Durability durability, FileHandle* input);
+CodecResult DescriptorToFile(int fd, const DescriptorOutput& to, FileHandle* input);
 
 // Reads `fd` to its end, or exactly `length` bytes of it when the length is
 // known (a file that ends early or goes on gives InputChanged), and writes the

@@ -11,7 +11,7 @@
 // The chunk buffers belong to the calling thread and are kept for its next
 // pump: a batch of thousands of small files pays for them once per worker,
 // not once per file.
-#include "cfgcodec/file/PayloadPump.h"
+#include "PayloadPump.h"
 
 #include <condition_variable>
 #include <memory>
@@ -20,8 +20,8 @@
 #include <system_error>
 #include <thread>
 
-#include "cfgcodec/file/FileIo.h"
-#include "cfgcodec/file/WorkBuffers.h"
+#include "FileIo.h"
+#include "WorkBuffers.h"
 #include "cfgcodec/format/Format.h"
 
 namespace cfgcodec {

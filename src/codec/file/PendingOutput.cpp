@@ -30,14 +30,28 @@ CodecResult PendingOutput::Publish() {
 
 std::string PendingOutput::FolderToFlush() const { return file_ ? file_->folderToFlush() : std::string(); }
 
+namespace {
+
+// A request's output of `input`: a new output shows no more than its input,
+// so it gets the input's permission bits, as cp gives a copy.
+DescriptorOutput DescriptorOutputOf(const OutputRequest& request, const InputFile& input) {
+  return {.direction = request.direction,
+          .outputPath = request.outputPath,
+          .key = request.key,
+          .length = input.size,
+          .newFileMode = input.permissions,
+          .role = OutputRole::NamedOutput,
+          .durability = request.durability};
+}
+
+}  // namespace
+
 CodecResult PrepareOutput(const OutputRequest& request, OpenedInput& opened, PendingOutput& pending) {
   InputFile& input = OperationsAccess::File(opened);
   std::unique_ptr<ReplacingFile>& file = OperationsAccess::File(pending);
   file = std::make_unique<ReplacingFile>();
   OperationsAccess::SetPrepared(pending, input.size, false);
-  const CodecResult r = WriteDescriptorToFile(request.direction, input.handle.get(), request.outputPath, request.key,
-                                              input.size, input.permissions, OutputRole::NamedOutput,
-                                              request.durability, *file);
+  const CodecResult r = WriteDescriptorToFile(input.handle.get(), DescriptorOutputOf(request, input), *file);
   input.handle.close();  // fully read, before any commit (see CommitOutput())
   if (!r.ok()) return r;
   OperationsAccess::SetPrepared(pending, input.size, true);
@@ -48,9 +62,7 @@ CodecResult PrepareOutput(const OutputRequest& request, OpenedInput& opened, Pen
 CodecResult TransformToNewFile(const OutputRequest& request, OpenedInput& opened) {
   InputFile& input = OperationsAccess::File(opened);
   ReplacingFile replacing;
-  CodecResult r = WriteDescriptorToFile(request.direction, input.handle.get(), request.outputPath, request.key,
-                                        input.size, input.permissions, OutputRole::NamedOutput,
-                                        request.durability, replacing);
+  CodecResult r = WriteDescriptorToFile(input.handle.get(), DescriptorOutputOf(request, input), replacing);
   if (!r.ok()) return r;
   replacing.Expect({});  // nothing stands at the name
   return CommitOutput(replacing, &input.handle);

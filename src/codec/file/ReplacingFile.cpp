@@ -1,6 +1,6 @@
 // What ReplacingFile does the same on every system: its lifetime, how a
 // failure is recorded, and the state a new Open starts from.
-#include "cfgcodec/file/ReplacingFile.h"
+#include "ReplacingFile.h"
 
 namespace cfgcodec {
 

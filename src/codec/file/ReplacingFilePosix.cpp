@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "cfgcodec/file/ReplacingFile.h"
+#include "ReplacingFile.h"
 #include "cfgcodec/platform/FileLocks.h"
 #include "cfgcodec/platform/FileLocksPosix.h"
 #include "cfgcodec/platform/Paths.h"

@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "ReplacePause.h"
-#include "cfgcodec/file/ReplacingFile.h"
+#include "ReplacingFile.h"
 #include "cfgcodec/platform/FileLocks.h"
 #include "cfgcodec/platform/FileLocksWin.h"
 #include "cfgcodec/platform/FilesWin.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "cfgcodec/file/PayloadPump.h"
+#include "PayloadPump.h"
 #include "cfgcodec/platform/TemporaryFiles.h"
 
 namespace cfgcodec {

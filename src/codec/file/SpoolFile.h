@@ -8,7 +8,7 @@
 #include <span>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
 
 namespace cfgcodec {
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
 #include "OutputFile.h"
-#include "cfgcodec/file/PayloadPump.h"
+#include "PayloadPump.h"
 
 namespace cfgcodec {
 

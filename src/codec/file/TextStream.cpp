@@ -2,7 +2,7 @@
 // encoded, the rest goes through the payload pump (the plain form with the
 // key 0, whose scramble changes nothing), and a text written piece by piece
 // is encoded into a safely replaced file.
-#include "cfgcodec/file/TextStream.h"
+#include "TextStream.h"
 
 #include <algorithm>
 #include <array>
@@ -98,7 +98,7 @@ CodecResult EmitSoundStreamText(Stream input, std::uint32_t key, const ChunkSink
   return TransformFileToSink(Direction::Decode, spool.file, key, sink);
 }
 
-CodecResult TextOutput::Open(const char* path, TextForm form, std::uint32_t key, Durability durability) {
+CodecResult TextOutputFile::Open(const char* path, TextForm form, std::uint32_t key, Durability durability) {
   if (const CodecResult r = OpenOutput(path, OutputRole::NamedOutput, durability, file_); !r.ok()) return r;
   buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize);
   held_ = 0;
@@ -112,7 +112,7 @@ CodecResult TextOutput::Open(const char* path, TextForm form, std::uint32_t key,
   return {};
 }
 
-int TextOutput::Write(const std::uint8_t* data, std::size_t size) {
+int TextOutputFile::Write(const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const std::size_t room = std::min(size, kChunkSize - held_);
     std::memcpy(buffer_.get() + held_, data, room);
@@ -128,7 +128,7 @@ int TextOutput::Write(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
-int TextOutput::Drain() {
+int TextOutputFile::Drain() {
   if (held_ == 0) return 0;
   if (encoder_) encoder_->Process(buffer_.get(), held_);
   const bool written = file_.Write(buffer_.get(), held_);
@@ -136,7 +136,7 @@ int TextOutput::Drain() {
   return written ? 0 : file_.error();
 }
 
-CodecResult TextOutput::Commit(FileHandle* input) {
+CodecResult TextOutputFile::Commit(FileHandle* input) {
   if (const int error = Drain(); error != 0) return {CodecStatus::WriteFailed, error};
   if (encoder_) {
     const EncodedHeader header = BuildHeader(encoder_->crc());
@@ -144,5 +144,21 @@ CodecResult TextOutput::Commit(FileHandle* input) {
   }
   return CommitOutput(file_, input);
 }
+
+TextOutput::TextOutput() = default;
+TextOutput::TextOutput(TextOutput&&) noexcept = default;
+TextOutput& TextOutput::operator=(TextOutput&&) noexcept = default;
+TextOutput::~TextOutput() = default;
+
+CodecResult TextOutput::Open(const char* path, TextForm form, std::uint32_t key, Durability durability) {
+  // Memory runs out here as in the buffer it opens: std::bad_alloc, as for
+  // every chunk buffer of the layer.
+  if (!file_) file_ = std::make_unique<TextOutputFile>();
+  return file_->Open(path, form, key, durability);
+}
+
+void TextOutput::Expect(const TargetExpectation& seen) { file_->Expect(seen); }
+
+int TextOutput::Write(const std::uint8_t* data, std::size_t size) { return file_->Write(data, size); }
 
 }  // namespace cfgcodec

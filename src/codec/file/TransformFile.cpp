@@ -10,8 +10,15 @@ CodecResult TransformFile(Direction direction, const char* inputPath, const char
   if (const CodecResult r = OpenCodecInput(inputPath, input); !r.ok()) return r;
   // A new output shows no more than its input: it gets the input's
   // permission bits, as cp gives a copy.
-  return DescriptorToFile(direction, input.handle.get(), outputPath, key, input.size, input.permissions, role,
-                          durability, &input.handle);
+  return DescriptorToFile(input.handle.get(),
+                          {.direction = direction,
+                           .outputPath = outputPath,
+                           .key = key,
+                           .length = input.size,
+                           .newFileMode = input.permissions,
+                           .role = role,
+                           .durability = durability},
+                          &input.handle);
 }
 
 }  // namespace cfgcodec

@@ -2,9 +2,9 @@
 // bytes held in memory through the same safe replacement as every other
 // output.
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
 #include "OutputFile.h"
-#include "cfgcodec/file/ReplacingFile.h"
+#include "ReplacingFile.h"
 #include "StreamCodec.h"
 
 namespace cfgcodec {

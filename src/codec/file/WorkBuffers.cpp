@@ -1,6 +1,6 @@
 // A thread's kept scratch buffers, reached through a plain pointer (see
 // WorkBuffers.h for why no thread-local owns them).
-#include "cfgcodec/file/WorkBuffers.h"
+#include "WorkBuffers.h"
 
 namespace cfgcodec {
 

@@ -85,4 +85,8 @@ std::optional<std::string> CreatePrivateFile(const std::string& folder, const st
                                              const std::string& suffix, std::span<const std::uint8_t> content,
                                              int& error);
 
+// Removes the file at `path`, one CreatePrivateFile made: false with the
+// system's error code in `error` when it cannot.
+bool RemovePrivateFile(const std::string& path, int& error);
+
 }  // namespace cfgcodec::platform

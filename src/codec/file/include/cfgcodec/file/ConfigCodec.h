@@ -95,7 +95,7 @@ std::int64_t ReadFilePrefix(const char* path, std::uint8_t* buffer, std::size_t 
 
 // ---------------------------------------------------------------------------
 // Whole files in memory, for edit, which hands the whole text to an editor
-// (show, get and set stream it: see TextStream.h).
+// (show, get and set stream it: see PassText in Operations.h).
 
 // What a read-modify-write saw at a file's name when it read it, so that its
 // write can refuse to overwrite a change made in between (OutputChanged).

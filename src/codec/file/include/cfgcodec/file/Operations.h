@@ -8,6 +8,7 @@
 // and the layer's internals stay behind these types.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,6 @@
 #include <string>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/TextStream.h"
 #include "cfgcodec/format/Format.h"
 
 namespace cfgcodec {
@@ -24,6 +24,72 @@ namespace cfgcodec {
 struct InputFile;
 class InputRoot;
 class ReplacingFile;
+class TextOutputFile;
+
+// Receives a text or a payload chunk by chunk, in order; returns 0, or the
+// system's error code of a failure, which stops the pass.
+using ChunkSink = std::function<int(const std::uint8_t* data, std::size_t size)>;
+
+// What a configuration file's text is stored as.
+enum class TextForm { Plain, Encoded };
+
+struct TextPass {
+  CodecResult result;
+  TextForm form = TextForm::Plain;  // known once the start is read
+};
+
+// A file replaced safely by text written piece by piece, in a chosen form:
+// encoded on the way, its header's checksum filled in at the end. Destroying
+// it before CommitText() leaves the file as it was.
+class TextOutput {
+ public:
+  TextOutput();
+  TextOutput(TextOutput&&) noexcept;
+  TextOutput& operator=(TextOutput&&) noexcept;
+  ~TextOutput();
+
+  // Opens the temporary file beside `path`: an existing file keeps its
+  // owner, mode and the rest when it is replaced. Errors as any output's
+  // (OutputUnwritable and the like, with the system's error and the path).
+  CodecResult Open(const char* path, TextForm form, std::uint32_t key, Durability durability);
+  // The commit replaces the file only if it is still what `seen` says.
+  // After Open.
+  void Expect(const TargetExpectation& seen);
+  // The next piece of the text: 0, or the system's error code (a ChunkSink).
+  int Write(const std::uint8_t* data, std::size_t size);
+
+ private:
+  friend struct OperationsAccess;
+  std::unique_ptr<TextOutputFile> file_;
+};
+
+// Held by a thread for as long as it works through files (a batch's worker):
+// the chunk buffers the codec needs are made once for it and kept, instead of
+// once for every file. Without one, each operation makes its own and frees it
+// when it returns. The first of these a thread holds is its own; one made
+// while another is held does nothing.
+//
+// Kept behind a plain thread-local pointer rather than in thread-local
+// buffers: a thread-local with a destructor makes the C library allocate at
+// its first use, and when that fails (a thread started at a memory limit) the
+// C library ends the process instead of letting the allocation fail.
+class ThreadWorkBuffers {
+ public:
+  ThreadWorkBuffers();
+  ~ThreadWorkBuffers();
+  ThreadWorkBuffers(const ThreadWorkBuffers&) = delete;
+  ThreadWorkBuffers& operator=(const ThreadWorkBuffers&) = delete;
+
+  // What each buffer is for; each is always asked for with the same size.
+  enum Slot : unsigned { kFirstChunk, kSecondChunk, kJoinedWrite, kSlotCount };
+
+ private:
+  friend class WorkBuffer;
+  std::uint8_t* Get(Slot slot, std::size_t size);
+
+  std::array<std::unique_ptr<std::uint8_t[]>, kSlotCount> buffers_;
+  bool current_ = false;  // the calling thread's buffers
+};
 
 // A folder a person named for a walk, held open: the files found below it
 // are opened from it (OpenedInput::OpenBeneath), so that whatever someone
@@ -77,17 +143,27 @@ class OpenedInput {
 };
 
 // One pass over the opened input's text from its start, decoded with `key`
-// when it is encoded (TextStream.h's PassText); the input's size bounds it.
+// when it starts with the signature, as it is otherwise, handed to `sink`
+// chunk by chunk; the input's size bounds it. An encoded file's checksum is
+// known only at its end, so `sink` sees the text before it is proven: what it
+// did counts only when the result is ok (HeaderTruncated, ChecksumMismatch,
+// InputChanged and read errors otherwise).
 TextPass PassText(OpenedInput& input, std::uint32_t key, const ChunkSink& sink);
 // The same over a stream, to its end.
 TextPass PassText(Stream input, std::uint32_t key, const ChunkSink& sink);
 
-// The opened input's text to `sink` only once it is known sound (TextStream.h's
-// EmitSoundText).
+// The opened input's text to `sink` only once it is known sound: a plain
+// file in one pass, an encoded one after a first pass has proven its
+// checksum, so nothing of a damaged file reaches `sink`.
 CodecResult EmitSoundText(OpenedInput& input, std::uint32_t key, const ChunkSink& sink);
 
-// Puts `output` in place of the file `input` was read from, closing the input
-// first (TextOutput::Commit).
+// The same for a stream: plain text passes straight through; an encoded
+// stream is first spooled to an unnamed temporary file (SpoolFailed when none
+// can be kept).
+CodecResult EmitSoundStreamText(Stream input, std::uint32_t key, const ChunkSink& sink);
+
+// Writes what `output` holds, completes its header and puts it in place of
+// the file `input` was read from, closing the input first (see CommitOutput).
 CodecResult CommitText(TextOutput& output, OpenedInput& input);
 
 // Puts the input back at its start, for a second reader: InputUnreadable
@@ -138,6 +214,10 @@ CodecResult PredictTransform(Direction direction, OpenedInput& input);
 // Whether a named output stands, of any type, without following a link.
 bool OutputPresent(const char* path);
 
+// Whether the folder that `path` would be created in exists (following
+// links: a person named it).
+bool ParentFolderExists(const std::string& path);
+
 // Where and how an output is written.
 struct OutputRequest {
   Direction direction = Direction::Encode;
@@ -157,6 +237,10 @@ void ReserveDescriptors(std::size_t count);
 // On failure nothing is left behind, and the result names the folder.
 CodecResult CreatePrivateTextFile(const std::string& prefix, const std::string& suffix,
                                   std::span<const std::uint8_t> content, std::string& path);
+
+// Removes a file CreatePrivateTextFile made: OutputNotWritable with the
+// system's error and the path when it cannot.
+CodecResult RemovePrivateTextFile(const std::string& path);
 
 // Reads up to `size` bytes of the stream, as many as come before its end:
 // the count in `got`, or InputUnreadable with the system's error.

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "cfgcodec/file/ConfigCodec.h"
+#include "cfgcodec/file/Operations.h"
 
 namespace cfgcodec {
 
@@ -16,9 +17,8 @@ namespace cfgcodec {
 inline constexpr std::size_t kChunkSize = 512 * 1024;
 inline constexpr std::uint64_t kReadToEnd = ~std::uint64_t{0};
 
-// Receives each transformed chunk in order; returns 0, or the system's error
-// code of a failure, which stops the pump.
-using ChunkSink = std::function<int(const std::uint8_t* data, std::size_t size)>;
+// Each transformed chunk goes in order to a ChunkSink (Operations.h); a
+// failing sink stops the pump.
 
 struct PumpResult {
   CodecResult result;

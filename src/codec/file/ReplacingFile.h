@@ -50,7 +50,7 @@
 #include <string>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
+#include "FileIo.h"
 
 namespace cfgcodec {
 

@@ -11,18 +11,12 @@
 #include <optional>
 
 #include "cfgcodec/file/ConfigCodec.h"
-#include "cfgcodec/file/FileIo.h"
-#include "cfgcodec/file/PayloadPump.h"
-#include "cfgcodec/file/ReplacingFile.h"
+#include "FileIo.h"
+#include "PayloadPump.h"
+#include "ReplacingFile.h"
+#include "cfgcodec/file/Operations.h"
 
 namespace cfgcodec {
-
-enum class TextForm { Plain, Encoded };
-
-struct TextPass {
-  CodecResult result;
-  TextForm form = TextForm::Plain;  // known once the start is read
-};
 
 // One pass over the text of `fd` from its current position, `size` bytes
 // (kReadToEnd: a stream, to its end): decoded with `key` when it starts with
@@ -37,19 +31,18 @@ TextPass PassText(int fd, std::uint64_t size, std::uint32_t key, const ChunkSink
 // checksum (TransformFileToSink), so nothing of a damaged file reaches `sink`.
 CodecResult EmitSoundText(InputFile& input, std::uint32_t key, const ChunkSink& sink);
 
-// The same for a stream: plain text passes straight through; an encoded
-// stream is first spooled to an unnamed temporary file (SpoolFailed when none
-// can be kept), as TransformStreamToStream does.
-CodecResult EmitSoundStreamText(Stream input, std::uint32_t key, const ChunkSink& sink);
+// EmitSoundStreamText (Operations.h) spools an encoded stream as
+// TransformStreamToStream does.
 
 // A file replaced safely (ReplacingFile.h) by text written piece by piece, in
 // `form`: encoded on the way, its header's checksum filled in at the end.
-// Destroying it before Commit() leaves the file as it was.
-class TextOutput {
+// Destroying it before Commit() leaves the file as it was. The face's
+// TextOutput holds one.
+class TextOutputFile {
  public:
-  TextOutput() = default;
-  TextOutput(const TextOutput&) = delete;
-  TextOutput& operator=(const TextOutput&) = delete;
+  TextOutputFile() = default;
+  TextOutputFile(const TextOutputFile&) = delete;
+  TextOutputFile& operator=(const TextOutputFile&) = delete;
 
   // Errors as OpenOutput's (OutputFile.h); an existing file keeps its owner,
   // mode and the rest when it is replaced.

@@ -94,14 +94,7 @@ std::optional<std::string> FindProgram(const std::string& program, int& error) {
     return std::nullopt;
   }
   searching = true;
-  std::string search;
-  if (const char* path = std::getenv("PATH")) {
-    search = path;
-  } else {
-    search.resize(::confstr(_CS_PATH, nullptr, 0));
-    ::confstr(_CS_PATH, search.data(), search.size());
-    search.resize(search.empty() ? 0 : search.size() - 1);
-  }
+  const std::string search = ProgramSearchPath();
   for (std::size_t start = 0;;) {
     const std::size_t colon = search.find(':', start);
     const std::string folder = search.substr(start, colon == std::string::npos ? std::string::npos : colon - start);

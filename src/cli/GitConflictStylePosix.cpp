@@ -27,14 +27,7 @@ namespace {
 constexpr std::size_t kMostOutput = 4096;
 
 std::optional<std::string> FindGit() {
-  std::string search;
-  if (const char* path = std::getenv("PATH")) {
-    search = path;
-  } else {
-    search.resize(::confstr(_CS_PATH, nullptr, 0));
-    ::confstr(_CS_PATH, search.data(), search.size());
-    search.resize(search.empty() ? 0 : search.size() - 1);
-  }
+  const std::string search = ProgramSearchPath();
   for (std::size_t start = 0; start <= search.size();) {
     std::size_t colon = search.find(':', start);
     if (colon == std::string::npos) colon = search.size();

@@ -1,9 +1,13 @@
 #pragma once
 
 // The POSIX spawn objects the command line starts programs with (an editor,
-// git).
+// git), and where it looks for them.
 
 #include <spawn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace cfgcodec {
 
@@ -40,5 +44,15 @@ class SpawnFileActions {
   posix_spawn_file_actions_t actions_{};
   bool ok_;
 };
+
+// The folders a program named without one is looked for in, as execvp
+// would: $PATH, or the system's default path when it is unset.
+inline std::string ProgramSearchPath() {
+  if (const char* path = std::getenv("PATH")) return path;
+  std::string search(::confstr(_CS_PATH, nullptr, 0), '\0');
+  ::confstr(_CS_PATH, search.data(), search.size());
+  if (!search.empty()) search.pop_back();  // the terminating NUL confstr counts
+  return search;
+}
 
 }  // namespace cfgcodec

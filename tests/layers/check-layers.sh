@@ -210,6 +210,16 @@ check_tests() {
 # the headers the cases name: a public and an internal one per layer used.
 self_test() {
   local work passed=0 failed=0 name file include expect got header
+  # count_case NAME EXPECTED GOT: one case's verdict, with the checker's
+  # words (in $work/out) when it is not the one expected.
+  count_case() {
+    if [[ $3 == "$2" ]]; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      echo "FAIL: $1: expected $2, got $3: $(cat "$work/out")"
+    fi
+  }
   work=$(mktemp -d "${TMPDIR:-/tmp}/cfgcodec-layers.XXXXXX") || exit 1
   trap 'rm -rf "$work"' RETURN
   local headers=(
@@ -301,12 +311,7 @@ self_test() {
     fi
     if check_tree "$work/src" > "$work/out"; then got=pass; else got=fail; fi
     rm -f "$work/src/$file"
-    if [[ $got == "$expect" ]]; then
-      passed=$((passed + 1))
-    else
-      failed=$((failed + 1))
-      echo "FAIL: $name: expected $expect, got $got: $(cat "$work/out")"
-    fi
+    count_case "$name" "$expect" "$got"
   done
   local code
   for entry in "${token_cases[@]}"; do
@@ -315,12 +320,7 @@ self_test() {
     printf '// a case\nvoid F() {\n%s\n}\n' "$code" > "$work/src/$file"
     if check_tree "$work/src" > "$work/out"; then got=pass; else got=fail; fi
     rm -f "$work/src/$file"
-    if [[ $got == "$expect" ]]; then
-      passed=$((passed + 1))
-    else
-      failed=$((failed + 1))
-      echo "FAIL: $name: expected $expect, got $got: $(cat "$work/out")"
-    fi
+    count_case "$name" "$expect" "$got"
   done
   # The tests tree: Qt in the Qt window's tests only, no test for the system.
   local test_cases=(
@@ -339,12 +339,7 @@ self_test() {
       printf '// a case\n#include %s\n' "$include" > "$work/tests/$file"
     fi
     if check_tests "$work/tests" > "$work/out"; then got=pass; else got=fail; fi
-    if [[ $got == "$expect" ]]; then
-      passed=$((passed + 1))
-    else
-      failed=$((failed + 1))
-      echo "FAIL: tests/$file with $include: expected $expect, got $got: $(cat "$work/out")"
-    fi
+    count_case "tests/$file with $include" "$expect" "$got"
   done
   echo "$passed passed, $failed failed"
   ((failed == 0))
